@@ -1,0 +1,49 @@
+// The diagnostic log: Digitforge's only report besides its exit code.
+//
+// A UTF-16LE file "Digitforge-<weekday>.log" in the folder "log" beside the
+// program, made anew at every start. It begins with the byte-order mark FF FE
+// and holds records, each its text followed by one NUL unit. Every record has
+// the same shape: three codes and a message (see kLogRecordFormat).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "frame/text16.h"
+#include "platform/platform.h"
+
+// Room of the log's fixed text fields, in UTF-16 units with the terminator.
+inline constexpr std::uint32_t kLogTextRoom = 500;
+
+inline constexpr char16_t kLogRecordFormat[] =
+    u"Com info code:0x%lX,Api info code:0x%lX,External info code:0x%lX,"
+    u"External information:\r\n%s\r\n\r\n";
+
+// What became of opening the log. Nothing in the program reads it; the log
+// only remembers why it is silent.
+enum LogOpenStatus : std::int32_t {
+  kLogOpen = 0,
+  kLogCreateFailed = 1,
+  kLogSizeFailed = 2,
+  kLogMarkFailed = 3,
+};
+
+struct DiagLog {
+  Text16 errorText;     // why opening failed; empty when it opened
+  Text16 logFileName;   // "Digitforge-<weekday>.log"
+  PlatFile logFile = kInvalidFile;
+  std::int32_t openStatus = kLogOpen;
+};
+
+extern DiagLog gDiagLog;
+
+// Opens the log at start-up. Never fails the program: a log that cannot be
+// opened leaves every later record silent.
+void OpenDiagLog();
+// Appends one record; a record that cannot be written is lost without notice.
+void WriteLogRecord(std::u16string_view message, std::uint32_t comCode,
+                    std::uint32_t externalCode);
+void CloseDiagLog();
+
+// The codes every error record carries besides its comCode.
+inline constexpr std::uint32_t kErrorRecord = 1;

@@ -1,0 +1,13 @@
+// The entry function of Digitforge and its exit codes.
+#pragma once
+
+#include <cstdint>
+
+// The run finished (failures inside the computation are only logged).
+inline constexpr std::int32_t kExitDone = 0;
+// Memory was missing: the pool's arena, the transform buffers or the
+// computation's output buffer.
+inline constexpr std::int32_t kExitNoMemory = 3;
+
+// Runs the whole workload once start-up is done and returns the exit code.
+std::int32_t _tmain();

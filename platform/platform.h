@@ -1,0 +1,143 @@
+// The operating-system layer of Digitforge: every file, directory, clock and
+// memory request of the program goes through the calls declared here.
+//
+// The calls are dispatched through one process-wide table of function pointers.
+// The backend chosen at build time (posix/ now, windows/ later) provides the
+// table that is installed from the start; tests install a decorating table that
+// forwards to the backend and can make any call fail. Callers never see which
+// backend runs, and no OS header is included outside platform/.
+//
+// Error reporting follows the native convention: a failed call returns a
+// failure value and leaves the platform's last-error code (errno on POSIX) for
+// PlatLastError() to read, unchanged, because log records carry it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// One UTF-16 code unit; names cross the layer as null-terminated UTF-16.
+using PlatChar = char16_t;
+
+// An open file. The value is the backend's own handle (a descriptor on POSIX).
+using PlatFile = std::intptr_t;
+inline constexpr PlatFile kInvalidFile = -1;
+
+// How a file is created or opened.
+enum class PlatCreate : std::uint8_t {
+  kNew,       // create; fail with a "name exists" code when the name is taken
+  kAlways,    // create, or empty an existing file
+  kExisting,  // open a file that exists
+};
+
+// Who else may open the file while we hold it. POSIX has no mandatory sharing
+// modes, so the POSIX backend records the intent only.
+enum class PlatShare : std::uint8_t {
+  kRead,       // others may read, not write
+  kReadWrite,  // others may read and write
+};
+
+// The local calendar time, fields as the program uses them.
+struct PlatLocalTime {
+  std::uint16_t year;
+  std::uint16_t month;      // 1..12
+  std::uint16_t dayOfWeek;  // 0 = Sunday .. 6 = Saturday
+  std::uint16_t day;        // 1..31
+  std::uint16_t hour;
+  std::uint16_t minute;
+  std::uint16_t second;
+  std::uint16_t milliseconds;
+};
+
+// The table a backend (or a test decorator) provides.
+struct PlatformCalls {
+  // Files. Names are relative to the current directory unless absolute.
+  // A new or emptied file is created without following a symbolic link at the
+  // final component of its name.
+  PlatFile (*openFile)(const PlatChar* name, PlatCreate how, PlatShare share);
+  // Positioned transfers. They move all n bytes or stop early only at the end
+  // of the file (read) or on an error; *moved tells how many bytes moved. The
+  // result is false when the call failed; a short transfer without an error
+  // returns true with *moved < n.
+  bool (*readAt)(PlatFile file, std::uint64_t offset, void* buffer,
+                 std::uint32_t n, std::uint32_t* moved);
+  bool (*writeAt)(PlatFile file, std::uint64_t offset, const void* buffer,
+                  std::uint32_t n, std::uint32_t* moved);
+  // Write at the file's current position and advance it.
+  bool (*write)(PlatFile file, const void* buffer, std::uint32_t n,
+                std::uint32_t* moved);
+  bool (*seekToEnd)(PlatFile file);
+  bool (*fileSize)(PlatFile file, std::uint64_t* size);
+  bool (*flush)(PlatFile file);
+  void (*close)(PlatFile file);
+  bool (*deleteFile)(const PlatChar* name);
+  // Makes the destination's content exactly the source's bytes and length.
+  // Works through the two open handles, so both files may stay held open.
+  bool (*copyFileData)(PlatFile source, PlatFile destination);
+
+  // Directories and the program's own place.
+  bool (*createDirectory)(const PlatChar* name);
+  bool (*setCurrentDirectory)(const PlatChar* name);
+  // Both fill a caller buffer of `capacity` units with a null-terminated path
+  // and fail (with nothing promised about the buffer) when it does not fit.
+  bool (*getCurrentDirectory)(PlatChar* buffer, std::uint32_t capacity);
+  bool (*getProgramPath)(PlatChar* buffer, std::uint32_t capacity);
+  // True when the name exists and is a directory.
+  bool (*isDirectory)(const PlatChar* name);
+
+  // Clock.
+  void (*localTime)(PlatLocalTime* out);
+  std::int64_t (*calendarSeconds)();
+
+  // Local memory: large fixed buffers (the pool arena, transform buffers).
+  void* (*localAlloc)(std::size_t bytes, bool zeroed);
+  void (*localFree)(void* block);
+  // Heap memory for texts.
+  void* (*heapAlloc)(std::size_t bytes);
+  void (*heapFree)(void* block);
+
+  // The last-error code of the calling thread.
+  std::uint32_t (*lastError)();
+  void (*setLastError)(std::uint32_t code);
+  // True when code means "the name exists" after a failed PlatCreate::kNew.
+  bool (*isNameExists)(std::uint32_t code);
+};
+
+// The backend's own table, whatever is installed.
+const PlatformCalls& PlatformNative();
+// The table in use.
+const PlatformCalls& PlatformCurrent();
+// Installs a table (for tests) and returns the previous one; null restores the
+// backend's table.
+const PlatformCalls* PlatformInstall(const PlatformCalls* calls);
+
+// Thin wrappers over the table in use, so call sites read like plain calls.
+PlatFile PlatOpenFile(const PlatChar* name, PlatCreate how, PlatShare share);
+bool PlatReadAt(PlatFile file, std::uint64_t offset, void* buffer,
+                std::uint32_t n, std::uint32_t* moved);
+bool PlatWriteAt(PlatFile file, std::uint64_t offset, const void* buffer,
+                 std::uint32_t n, std::uint32_t* moved);
+bool PlatWrite(PlatFile file, const void* buffer, std::uint32_t n,
+               std::uint32_t* moved);
+bool PlatSeekToEnd(PlatFile file);
+bool PlatFileSize(PlatFile file, std::uint64_t* size);
+bool PlatFlush(PlatFile file);
+void PlatClose(PlatFile file);
+bool PlatDeleteFile(const PlatChar* name);
+bool PlatCopyFileData(PlatFile source, PlatFile destination);
+bool PlatCreateDirectory(const PlatChar* name);
+bool PlatSetCurrentDirectory(const PlatChar* name);
+bool PlatGetCurrentDirectory(PlatChar* buffer, std::uint32_t capacity);
+bool PlatGetProgramPath(PlatChar* buffer, std::uint32_t capacity);
+bool PlatIsDirectory(const PlatChar* name);
+void PlatGetLocalTime(PlatLocalTime* out);
+std::int64_t PlatCalendarSeconds();
+void* PlatLocalAlloc(std::size_t bytes, bool zeroed);
+void PlatLocalFree(void* block);
+void* PlatHeapAlloc(std::size_t bytes);
+void PlatHeapFree(void* block);
+std::uint32_t PlatLastError();
+void PlatSetLastError(std::uint32_t code);
+bool PlatIsNameExists(std::uint32_t code);
+
+// The folder separator of the backend's paths.
+PlatChar PlatPathSeparator();

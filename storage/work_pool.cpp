@@ -1,0 +1,114 @@
+// Reserving the arena and handing slots out and back.
+#include "storage/work_pool.h"
+
+#include <cstring>
+
+#include "frame/diag_log.h"
+#include "platform/platform.h"
+
+WorkPool gWorkPool;
+
+namespace {
+
+// Counter index of large slot j (1..20).
+std::uint32_t LargeCounter(std::uint32_t j) {
+  return kSmallSlotCount + kLargeSlotCount - j;
+}
+
+Digit* LargeSlotAddress(std::uint32_t j) {
+  return gWorkPool.end - kLargeSlotBytes * j;
+}
+
+// Large slot number j of a slot start, or 0 when p is not one.
+std::uint32_t LargeSlotNumber(const Digit* p) {
+  if (p == nullptr || p < gWorkPool.base || p >= gWorkPool.end) return 0;
+  const auto fromEnd = static_cast<std::uint32_t>(gWorkPool.end - p);
+  if (fromEnd % kLargeSlotBytes != 0) return 0;
+  const std::uint32_t j = fromEnd / kLargeSlotBytes;
+  return j <= kLargeSlotCount ? j : 0;
+}
+
+// Small slot number i + 1 of a slot start, or 0 when p is not one.
+std::uint32_t SmallSlotNumber(const Digit* p) {
+  if (p == nullptr || p < gWorkPool.base || p >= gWorkPool.end) return 0;
+  const auto offset = static_cast<std::uint32_t>(p - gWorkPool.base);
+  if (offset % kSmallSlotBytes != 0) return 0;
+  const std::uint32_t i = offset / kSmallSlotBytes;
+  return i < kSmallSlotCount ? i + 1 : 0;
+}
+
+Digit* TakeSmallSlot() {
+  for (std::uint32_t i = 0; i < kSmallSlotCount; ++i) {
+    if (gWorkPool.useCount[i] != 0) continue;
+    gWorkPool.useCount[i] = 1;
+    Digit* slot = gWorkPool.base + kSmallSlotBytes * i;
+    std::memset(slot, 0, kSmallSlotBytes);
+    return slot;
+  }
+  WriteLogRecord(u"LocalAlloc() function fail 1", 0, kErrorRecord);
+  return nullptr;
+}
+
+Digit* TakeLargeSlot() {
+  for (std::uint32_t j = 1; j <= kLargeSlotCount; ++j) {
+    if (gWorkPool.useCount[LargeCounter(j)] != 0) continue;
+    gWorkPool.useCount[LargeCounter(j)] = 1;
+    Digit* slot = LargeSlotAddress(j);
+    std::memset(slot, 0, kLargeSlotBytes);
+    return slot;
+  }
+  WriteLogRecord(u"LocalAlloc() function fail 2", 0, kErrorRecord);
+  return nullptr;
+}
+
+// Counters are 8-bit: they neither wrap past 255 nor drop below 0, so a
+// mistaken extra release can never make a slot in use look free.
+void Raise(std::uint8_t* counter) {
+  if (*counter < 255) ++*counter;
+}
+void Lower(std::uint8_t* counter) {
+  if (*counter > 0) --*counter;
+}
+
+}  // namespace
+
+void InitWorkPool() {
+  gWorkPool = WorkPool{};
+  gWorkPool.size = kWorkPoolBytes;
+  gWorkPool.base = static_cast<Digit*>(PlatLocalAlloc(kWorkPoolBytes, true));
+  if (gWorkPool.base == nullptr) {
+    WriteLogRecord(u"LocalAlloc() function fail 0", 0, kErrorRecord);
+    return;
+  }
+  gWorkPool.end = gWorkPool.base + kWorkPoolBytes;
+  gWorkPool.ready = 1;
+}
+
+void ReleaseWorkPool() {
+  if (gWorkPool.base != nullptr) PlatLocalFree(gWorkPool.base);
+  gWorkPool.base = nullptr;
+  gWorkPool.end = nullptr;
+  gWorkPool.ready = 0;
+}
+
+Digit* AllocSlot(std::uint8_t kind) {
+  if (!gWorkPool.ready) return nullptr;
+  if (kind == kSmallSlot) return TakeSmallSlot();
+  if (kind == kLargeSlot) return TakeLargeSlot();
+  return nullptr;
+}
+
+void ShareSlot(Digit* slot) {
+  const std::uint32_t j = LargeSlotNumber(slot);
+  if (j != 0) Raise(&gWorkPool.useCount[LargeCounter(j)]);
+}
+
+void FreeSlot(Digit* slot, std::uint8_t kind) {
+  if (kind == kSmallSlot) {
+    const std::uint32_t i = SmallSlotNumber(slot);
+    if (i != 0) Lower(&gWorkPool.useCount[i - 1]);
+  } else if (kind == kLargeSlot) {
+    const std::uint32_t j = LargeSlotNumber(slot);
+    if (j != 0) Lower(&gWorkPool.useCount[LargeCounter(j)]);
+  }
+}

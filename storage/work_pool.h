@@ -1,0 +1,50 @@
+// The working-memory pool: one fixed 203000-byte arena cut into 30 small slots
+// of 100 bytes (scratch blocks for the digit walks) and 20 large slots of
+// 10000 bytes (the digit stores of long numbers).
+//
+// Layout: small slot i at offset 100*i (0..2999); large slot j (1..20) at
+// offset 203000 - 10000*j, so large slot 1 is the topmost and large slot 20
+// starts right after the last small slot. Every byte belongs to one slot.
+// Each slot has an 8-bit use counter (entries 0..29 small, 50-j for large slot
+// j); a slot is free when its counter is 0, and is zeroed when handed out.
+#pragma once
+
+#include <cstdint>
+
+using Digit = std::int8_t;  // one signed decimal digit per byte
+
+inline constexpr std::uint32_t kSmallSlotBytes = 100;
+inline constexpr std::uint32_t kSmallSlotCount = 30;
+inline constexpr std::uint32_t kLargeSlotBytes = 10000;
+inline constexpr std::uint32_t kLargeSlotCount = 20;
+inline constexpr std::uint32_t kWorkPoolBytes =
+    kSmallSlotCount * kSmallSlotBytes + kLargeSlotCount * kLargeSlotBytes;
+static_assert(kWorkPoolBytes == 203000);
+
+// Slot kinds for AllocSlot and FreeSlot.
+inline constexpr std::uint8_t kSmallSlot = 0;
+inline constexpr std::uint8_t kLargeSlot = 1;
+
+struct WorkPool {
+  Digit* base = nullptr;  // null when the arena could not be reserved
+  Digit* end = nullptr;   // base + size
+  std::uint32_t size = 0;
+  std::uint8_t useCount[kSmallSlotCount + kLargeSlotCount] = {};
+  std::uint8_t ready = 0;
+};
+
+extern WorkPool gWorkPool;
+
+// Reserves the arena (a start-up step). On failure it logs and leaves the
+// pool not ready; the entry function then ends the run.
+void InitWorkPool();
+// Gives the arena back (a shutdown step); every slot goes with it.
+void ReleaseWorkPool();
+
+// The lowest free slot of the kind, zero-filled, or null (logged) when all are
+// taken. Any other kind, or a pool that is not ready, gives null silently.
+Digit* AllocSlot(std::uint8_t kind);
+// One more holder of a large slot.
+void ShareSlot(Digit* slot);
+// One holder less; null or an unknown kind changes nothing.
+void FreeSlot(Digit* slot, std::uint8_t kind);

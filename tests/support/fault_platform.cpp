@@ -1,0 +1,256 @@
+// The fault-injecting decorator over the native platform backend.
+#include "tests/support/fault_platform.h"
+
+#include <cstring>
+#include <optional>
+
+namespace {
+
+struct Rule {
+  std::uint32_t failAt = 0;  // call number that fails; 0 = none
+  bool persistent = false;
+  bool shortTransfer = false;
+  std::uint32_t keepBytes = 0;
+  std::uint32_t error = 0;
+};
+
+struct FaultState {
+  Rule rules[static_cast<int>(FaultCall::kCount)];
+  std::uint32_t calls[static_cast<int>(FaultCall::kCount)] = {};
+  std::uint32_t fired = 0;
+  std::optional<PlatLocalTime> localTime;
+  std::optional<std::int64_t> calendarSeconds;
+  std::optional<std::u16string> programPath;
+};
+
+FaultState gState;
+
+const PlatformCalls& Native() { return PlatformNative(); }
+
+// What the current call of the kind should do.
+enum class Verdict { kPass, kFail, kShort };
+
+Verdict Judge(FaultCall call, Rule** rule) {
+  const int k = static_cast<int>(call);
+  const std::uint32_t number = ++gState.calls[k];
+  Rule& r = gState.rules[k];
+  *rule = &r;
+  if (r.failAt == 0) return Verdict::kPass;
+  if (number != r.failAt && !(r.persistent && number > r.failAt)) {
+    return Verdict::kPass;
+  }
+  ++gState.fired;
+  return r.shortTransfer ? Verdict::kShort : Verdict::kFail;
+}
+
+// Judges a call that can only succeed or fail; on a failure sets the error.
+bool Fails(FaultCall call) {
+  Rule* rule;
+  if (Judge(call, &rule) == Verdict::kPass) return false;
+  Native().setLastError(rule->error);
+  return true;
+}
+
+PlatFile FaultOpenFile(const PlatChar* name, PlatCreate how, PlatShare share) {
+  if (Fails(FaultCall::kOpenFile)) return kInvalidFile;
+  return Native().openFile(name, how, share);
+}
+
+// A transfer under a rule: failed, short (keepBytes at most) or whole.
+template <typename Transfer>
+bool JudgedTransfer(FaultCall call, std::uint32_t n, std::uint32_t* moved,
+                    Transfer transfer) {
+  Rule* rule;
+  switch (Judge(call, &rule)) {
+    case Verdict::kPass:
+      return transfer(n, moved);
+    case Verdict::kFail:
+      *moved = 0;
+      Native().setLastError(rule->error);
+      return false;
+    case Verdict::kShort: {
+      const std::uint32_t keep = rule->keepBytes < n ? rule->keepBytes : n;
+      const bool ok = transfer(keep, moved);
+      Native().setLastError(rule->error);
+      return ok;
+    }
+  }
+  return false;
+}
+
+bool FaultReadAt(PlatFile file, std::uint64_t offset, void* buffer,
+                 std::uint32_t n, std::uint32_t* moved) {
+  return JudgedTransfer(FaultCall::kReadAt, n, moved,
+                        [&](std::uint32_t count, std::uint32_t* done) {
+                          return Native().readAt(file, offset, buffer, count,
+                                                 done);
+                        });
+}
+
+bool FaultWriteAt(PlatFile file, std::uint64_t offset, const void* buffer,
+                  std::uint32_t n, std::uint32_t* moved) {
+  return JudgedTransfer(FaultCall::kWriteAt, n, moved,
+                        [&](std::uint32_t count, std::uint32_t* done) {
+                          return Native().writeAt(file, offset, buffer, count,
+                                                  done);
+                        });
+}
+
+bool FaultWrite(PlatFile file, const void* buffer, std::uint32_t n,
+                std::uint32_t* moved) {
+  return JudgedTransfer(FaultCall::kWrite, n, moved,
+                        [&](std::uint32_t count, std::uint32_t* done) {
+                          return Native().write(file, buffer, count, done);
+                        });
+}
+
+bool FaultSeekToEnd(PlatFile file) {
+  return !Fails(FaultCall::kSeekToEnd) && Native().seekToEnd(file);
+}
+
+bool FaultFileSize(PlatFile file, std::uint64_t* size) {
+  return !Fails(FaultCall::kFileSize) && Native().fileSize(file, size);
+}
+
+bool FaultFlush(PlatFile file) {
+  return !Fails(FaultCall::kFlush) && Native().flush(file);
+}
+
+void FaultClose(PlatFile file) { Native().close(file); }
+
+bool FaultDeleteFile(const PlatChar* name) {
+  return !Fails(FaultCall::kDeleteFile) && Native().deleteFile(name);
+}
+
+bool FaultCopyFileData(PlatFile source, PlatFile destination) {
+  return !Fails(FaultCall::kCopyFileData) &&
+         Native().copyFileData(source, destination);
+}
+
+bool FaultCreateDirectory(const PlatChar* name) {
+  return !Fails(FaultCall::kCreateDirectory) && Native().createDirectory(name);
+}
+
+bool FaultSetCurrentDirectory(const PlatChar* name) {
+  return !Fails(FaultCall::kSetCurrentDirectory) &&
+         Native().setCurrentDirectory(name);
+}
+
+bool FaultGetCurrentDirectory(PlatChar* buffer, std::uint32_t capacity) {
+  return !Fails(FaultCall::kGetCurrentDirectory) &&
+         Native().getCurrentDirectory(buffer, capacity);
+}
+
+bool FaultGetProgramPath(PlatChar* buffer, std::uint32_t capacity) {
+  if (Fails(FaultCall::kGetProgramPath)) return false;
+  if (!gState.programPath) return Native().getProgramPath(buffer, capacity);
+  const std::u16string& path = *gState.programPath;
+  if (path.size() + 1 > capacity) return false;
+  std::memcpy(buffer, path.c_str(), (path.size() + 1) * sizeof(PlatChar));
+  return true;
+}
+
+bool FaultIsDirectory(const PlatChar* name) { return Native().isDirectory(name); }
+
+void FaultLocalTime(PlatLocalTime* out) {
+  if (gState.localTime) {
+    *out = *gState.localTime;
+    return;
+  }
+  Native().localTime(out);
+}
+
+std::int64_t FaultCalendarSeconds() {
+  return gState.calendarSeconds ? *gState.calendarSeconds
+                                : Native().calendarSeconds();
+}
+
+void* FaultLocalAlloc(std::size_t bytes, bool zeroed) {
+  if (Fails(FaultCall::kLocalAlloc)) return nullptr;
+  return Native().localAlloc(bytes, zeroed);
+}
+
+void FaultLocalFree(void* block) { Native().localFree(block); }
+
+void* FaultHeapAlloc(std::size_t bytes) {
+  if (Fails(FaultCall::kHeapAlloc)) return nullptr;
+  return Native().heapAlloc(bytes);
+}
+
+void FaultHeapFree(void* block) { Native().heapFree(block); }
+
+std::uint32_t FaultLastError() { return Native().lastError(); }
+void FaultSetLastError(std::uint32_t code) { Native().setLastError(code); }
+bool FaultIsNameExists(std::uint32_t code) {
+  return Native().isNameExists(code);
+}
+
+constexpr PlatformCalls kFaultCalls = {
+    .openFile = FaultOpenFile,
+    .readAt = FaultReadAt,
+    .writeAt = FaultWriteAt,
+    .write = FaultWrite,
+    .seekToEnd = FaultSeekToEnd,
+    .fileSize = FaultFileSize,
+    .flush = FaultFlush,
+    .close = FaultClose,
+    .deleteFile = FaultDeleteFile,
+    .copyFileData = FaultCopyFileData,
+    .createDirectory = FaultCreateDirectory,
+    .setCurrentDirectory = FaultSetCurrentDirectory,
+    .getCurrentDirectory = FaultGetCurrentDirectory,
+    .getProgramPath = FaultGetProgramPath,
+    .isDirectory = FaultIsDirectory,
+    .localTime = FaultLocalTime,
+    .calendarSeconds = FaultCalendarSeconds,
+    .localAlloc = FaultLocalAlloc,
+    .localFree = FaultLocalFree,
+    .heapAlloc = FaultHeapAlloc,
+    .heapFree = FaultHeapFree,
+    .lastError = FaultLastError,
+    .setLastError = FaultSetLastError,
+    .isNameExists = FaultIsNameExists,
+};
+
+Rule& RuleFor(FaultCall call) { return gState.rules[static_cast<int>(call)]; }
+
+// Arms counting from now for the kind.
+void Arm(FaultCall call, const Rule& rule) {
+  gState.calls[static_cast<int>(call)] = 0;
+  RuleFor(call) = rule;
+}
+
+}  // namespace
+
+void FaultFailNth(FaultCall call, std::uint32_t nth, std::uint32_t error,
+                  bool persistent) {
+  Arm(call, Rule{.failAt = nth, .persistent = persistent, .error = error});
+}
+
+void FaultShortNth(FaultCall call, std::uint32_t nth, std::uint32_t keepBytes,
+                   std::uint32_t error) {
+  Arm(call, Rule{.failAt = nth,
+                 .shortTransfer = true,
+                 .keepBytes = keepBytes,
+                 .error = error});
+}
+
+std::uint32_t FaultCalls(FaultCall call) {
+  return gState.calls[static_cast<int>(call)];
+}
+
+std::uint32_t FaultsFired() { return gState.fired; }
+
+void FaultReset() { gState = FaultState{}; }
+
+void FaultFixLocalTime(const PlatLocalTime& time) { gState.localTime = time; }
+
+void FaultFixCalendarSeconds(std::int64_t seconds) {
+  gState.calendarSeconds = seconds;
+}
+
+void FaultFixProgramPath(const std::string& path) {
+  gState.programPath = std::u16string(path.begin(), path.end());
+}
+
+void FaultPlatformInstall() { PlatformInstall(&kFaultCalls); }

@@ -1,0 +1,195 @@
+// Scratch directories, log parsing and the frame fixture.
+#include "tests/support/test_env.h"
+
+#include <dirent.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+ScratchDir::ScratchDir() {
+  char buffer[4096];
+  if (getcwd(buffer, sizeof buffer) != nullptr) previous_ = buffer;
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "dftest-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    ADD_FAILURE() << "cannot make a scratch directory";
+    return;
+  }
+  path_ = pattern;
+  if (chdir(path_.c_str()) != 0) ADD_FAILURE() << "cannot enter " << path_;
+}
+
+ScratchDir::~ScratchDir() {
+  if (!previous_.empty() && chdir(previous_.c_str()) != 0) {
+    ADD_FAILURE() << "cannot go back to " << previous_;
+  }
+  if (path_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<std::string> TempDigitFiles() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() == 12 && name.rfind("Temp", 0) == 0 &&
+        name.substr(9) == ".by") {
+      names.push_back(name);
+    }
+  }
+  return names;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string Utf8(std::u16string_view text) {
+  std::string out;
+  for (char16_t c : text) {
+    out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+  }
+  return out;
+}
+
+void PrintTo(const LogRecord& record, std::ostream* out) {
+  *out << "{com 0x" << std::hex << record.comCode << ", api 0x"
+       << record.apiCode << ", ext 0x" << record.externalCode << std::dec
+       << ", \"" << Utf8(record.message) << "\"}";
+}
+
+namespace {
+
+// Reads "<prefix>0x<hex>" at text[*at] and advances past it.
+bool TakeCode(const std::u16string& text, std::size_t* at,
+              std::u16string_view prefix, std::uint32_t* code) {
+  if (text.compare(*at, prefix.size(), prefix) != 0) return false;
+  *at += prefix.size();
+  if (text.compare(*at, 2, u"0x") != 0) return false;
+  *at += 2;
+  std::uint64_t value = 0;
+  std::size_t digits = 0;
+  while (*at < text.size()) {
+    const char16_t c = text[*at];
+    int d;
+    if (c >= u'0' && c <= u'9') d = c - u'0';
+    else if (c >= u'A' && c <= u'F') d = c - u'A' + 10;
+    else break;
+    value = value * 16 + static_cast<std::uint64_t>(d);
+    ++*at;
+    ++digits;
+  }
+  *code = static_cast<std::uint32_t>(value);
+  return digits > 0 && value <= 0xFFFFFFFFu;
+}
+
+bool ParseRecord(const std::u16string& text, LogRecord* record) {
+  std::size_t at = 0;
+  if (!TakeCode(text, &at, u"Com info code:", &record->comCode)) return false;
+  if (!TakeCode(text, &at, u",Api info code:", &record->apiCode)) return false;
+  if (!TakeCode(text, &at, u",External info code:", &record->externalCode)) {
+    return false;
+  }
+  const std::u16string_view head = u",External information:\r\n";
+  const std::u16string_view tail = u"\r\n\r\n";
+  if (text.compare(at, head.size(), head) != 0) return false;
+  at += head.size();
+  if (text.size() < at + tail.size() ||
+      text.compare(text.size() - tail.size(), tail.size(), tail) != 0) {
+    return false;
+  }
+  record->message = text.substr(at, text.size() - tail.size() - at);
+  return true;
+}
+
+}  // namespace
+
+std::vector<LogRecord> ParseLogBytes(const std::string& bytes, bool* bomOk) {
+  *bomOk = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+           static_cast<unsigned char>(bytes[1]) == 0xFE;
+  std::vector<LogRecord> records;
+  if (!*bomOk) return records;
+  EXPECT_EQ(bytes.size() % 2, 0u) << "log has an odd number of bytes";
+  std::u16string text;
+  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    const auto unit = static_cast<char16_t>(
+        static_cast<unsigned char>(bytes[i]) |
+        (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    if (unit != 0) {
+      text.push_back(unit);
+      continue;
+    }
+    LogRecord record{};
+    EXPECT_TRUE(ParseRecord(text, &record)) << "malformed: " << Utf8(text);
+    records.push_back(record);
+    text.clear();
+  }
+  EXPECT_TRUE(text.empty()) << "record without its NUL unit: " << Utf8(text);
+  return records;
+}
+
+LogRecord ErrorRecord(std::u16string message, std::uint32_t comCode) {
+  return LogRecord{comCode, 0, 1, std::move(message)};
+}
+
+void FrameTest::SetUp() {
+  FaultReset();
+  scratch_ = new ScratchDir();
+  PlatLocalTime wednesday{};
+  wednesday.dayOfWeek = 3;
+  FaultFixLocalTime(wednesday);
+  FaultFixProgramPath(scratch_->path() + "/Digitforge");
+  OpenDiagLog();
+  InitWorkPool();
+}
+
+void FrameTest::TearDown() {
+  EXPECT_EQ(SmallSlotsInUse(), 0u) << "a small slot is still taken";
+  EXPECT_EQ(LargeSlotsInUse(), 0u) << "a large slot is still taken";
+  EXPECT_TRUE(TempDigitFiles().empty()) << "a temporary digit file is left";
+  ReleaseWorkPool();
+  CloseDiagLog();
+  FaultReset();
+  delete scratch_;
+  scratch_ = nullptr;
+}
+
+std::string FrameTest::LogPath() const {
+  return scratch_->path() + "/log/Digitforge-3.log";
+}
+
+std::vector<LogRecord> FrameTest::Records() const {
+  bool bomOk;
+  return ParseLogBytes(ReadWholeFile(LogPath()), &bomOk);
+}
+
+std::vector<std::u16string> FrameTest::Messages() const {
+  std::vector<std::u16string> messages;
+  for (const LogRecord& record : Records()) messages.push_back(record.message);
+  return messages;
+}
+
+std::uint32_t FrameTest::SmallSlotsInUse() {
+  std::uint32_t taken = 0;
+  for (std::uint32_t i = 0; i < kSmallSlotCount; ++i) {
+    taken += gWorkPool.useCount[i] != 0;
+  }
+  return taken;
+}
+
+std::uint32_t FrameTest::LargeSlotsInUse() {
+  std::uint32_t taken = 0;
+  for (std::uint32_t i = kSmallSlotCount; i < kSmallSlotCount + kLargeSlotCount;
+       ++i) {
+    taken += gWorkPool.useCount[i] != 0;
+  }
+  return taken;
+}

@@ -1,0 +1,69 @@
+// Shared test helpers: scratch directories, reading the diagnostic log back,
+// and a fixture that starts Digitforge's frame (log and pool) inside one.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "frame/diag_log.h"
+#include "storage/work_pool.h"
+#include "tests/support/fault_platform.h"
+
+// A fresh directory under the system's temporary folder, current for the
+// object's life and removed with everything in it afterwards.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string previous_;
+};
+
+// Names of the "Temp*.by" files in the current directory.
+std::vector<std::string> TempDigitFiles();
+// Whole content of a file, empty when it cannot be read.
+std::string ReadWholeFile(const std::string& path);
+std::string Utf8(std::u16string_view text);
+
+struct LogRecord {
+  std::uint32_t comCode;
+  std::uint32_t apiCode;
+  std::uint32_t externalCode;
+  std::u16string message;
+  bool operator==(const LogRecord&) const = default;
+};
+void PrintTo(const LogRecord& record, std::ostream* out);
+
+// Parses a log file: *bomOk tells whether it starts with FF FE; records that
+// do not follow the record format make the test fail.
+std::vector<LogRecord> ParseLogBytes(const std::string& bytes, bool* bomOk);
+
+// An error record as the program writes it (externalCode 1).
+LogRecord ErrorRecord(std::u16string message, std::uint32_t comCode = 0);
+
+// Starts the log (in <scratch>/log, weekday fixed to 3) and the pool in a
+// scratch directory; at the end checks that no slot is still taken and no
+// temporary digit file is left, then shuts both down.
+class FrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The records written so far.
+  std::vector<LogRecord> Records() const;
+  std::vector<std::u16string> Messages() const;
+  std::string LogPath() const;
+
+  static std::uint32_t SmallSlotsInUse();
+  static std::uint32_t LargeSlotsInUse();
+
+  ScratchDir* scratch_ = nullptr;
+};
