@@ -7,7 +7,8 @@
 static_assert(std::endian::native == std::endian::little,
               "log records are written in host byte order");
 
-DiagLog gDiagLog;
+// Constant-initialised, so start-up code in any translation unit can use it.
+constinit DiagLog gDiagLog;
 
 namespace {
 

@@ -6,7 +6,8 @@
 #include "frame/diag_log.h"
 #include "platform/platform.h"
 
-WorkPool gWorkPool;
+// Constant-initialised, so start-up code in any translation unit can use it.
+constinit WorkPool gWorkPool;
 
 namespace {
 

@@ -23,7 +23,7 @@ struct FaultState {
   std::optional<std::u16string> programPath;
 };
 
-FaultState gState;
+constinit FaultState gState;
 
 const PlatformCalls& Native() { return PlatformNative(); }
 

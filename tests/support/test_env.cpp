@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -192,4 +193,44 @@ std::uint32_t FrameTest::LargeSlotsInUse() {
     taken += gWorkPool.useCount[i] != 0;
   }
   return taken;
+}
+
+int RunProgramCopy(const std::string& programPath,
+                   const std::vector<std::string>& environment) {
+  namespace fs = std::filesystem;
+  const fs::path copy = fs::current_path() / fs::path(programPath).filename();
+  std::error_code error;
+  fs::copy_file(programPath, copy, fs::copy_options::overwrite_existing, error);
+  if (error) return -1;
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    for (const std::string& entry : environment) {
+      putenv(const_cast<char*>(entry.c_str()));
+    }
+    const std::string path = copy.string();
+    execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  fs::remove(copy, error);
+  return WEXITSTATUS(status);
+}
+
+std::vector<LogRecord> ReadProgramLog(bool* found, bool* bomOk) {
+  *found = false;
+  *bomOk = false;
+  std::string path;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("log", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("Digitforge-", 0) == 0) {
+      EXPECT_FALSE(*found) << "more than one log file";
+      path = entry.path().string();
+      *found = true;
+    }
+  }
+  if (!*found) return {};
+  return ParseLogBytes(ReadWholeFile(path), bomOk);
 }

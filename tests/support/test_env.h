@@ -67,3 +67,13 @@ class FrameTest : public ::testing::Test {
 
   ScratchDir* scratch_ = nullptr;
 };
+
+// Copies the program file into the current directory and runs that copy there
+// with the extra environment entries ("NAME=value"); returns its exit code, or
+// -1 when it could not be started or did not exit normally.
+int RunProgramCopy(const std::string& programPath,
+                   const std::vector<std::string>& environment = {});
+
+// The records of the only "Digitforge-*.log" file in the folder "log" of the
+// current directory; *bomOk as for ParseLogBytes, *found whether there is one.
+std::vector<LogRecord> ReadProgramLog(bool* found, bool* bomOk);

@@ -1,0 +1,195 @@
+// The diagnostic log: file place and name, exact record bytes, the fallback
+// folder, the safe creation of the file and the states of a failed opening.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "frame/diag_log.h"
+#include "tests/support/fault_platform.h"
+#include "tests/support/test_env.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Each test runs in its own scratch directory with the program's path fixed
+// inside it, so "beside the program" is <scratch>/log.
+class DiagLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FaultReset();
+    FaultFixProgramPath(scratch_.path() + "/Digitforge");
+    FixWeekday(3);
+  }
+  void TearDown() override {
+    CloseDiagLog();
+    FaultReset();
+  }
+  static void FixWeekday(std::uint16_t day) {
+    PlatLocalTime time{};
+    time.year = 2026;
+    time.dayOfWeek = day;
+    FaultFixLocalTime(time);
+  }
+  // The little-endian bytes of a UTF-16 text.
+  static std::string Bytes(std::u16string_view text) {
+    std::string out;
+    for (char16_t c : text) {
+      out.push_back(static_cast<char>(c & 0xFF));
+      out.push_back(static_cast<char>(c >> 8));
+    }
+    return out;
+  }
+
+  ScratchDir scratch_;
+};
+
+TEST_F(DiagLogTest, WritesMarkAndRecordsByteForByte) {
+  OpenDiagLog();
+  EXPECT_EQ(gDiagLog.openStatus, kLogOpen);
+  EXPECT_TRUE(gDiagLog.errorText.empty());
+  WriteLogRecord(u"ReadFile() function fail", 5, 1);
+  WriteLogRecord(u"Enter _tmain() function", 0, 0);
+  CloseDiagLog();
+
+  const std::string expected =
+      std::string("\xFF\xFE") +
+      Bytes(u"Com info code:0x5,Api info code:0x0,External info code:0x1,"
+            u"External information:\r\nReadFile() function fail\r\n\r\n") +
+      std::string(2, '\0') +
+      Bytes(u"Com info code:0x0,Api info code:0x0,External info code:0x0,"
+            u"External information:\r\nEnter _tmain() function\r\n\r\n") +
+      std::string(2, '\0');
+  EXPECT_EQ(ReadWholeFile("log/Digitforge-3.log"), expected);
+}
+
+TEST_F(DiagLogTest, PrintsCodesInUpperCaseHexWithoutLeadingZeros) {
+  OpenDiagLog();
+  WriteLogRecord(u"m", 0xABC0, 0x50);
+  CloseDiagLog();
+  bool bomOk;
+  const auto records =
+      ParseLogBytes(ReadWholeFile("log/Digitforge-3.log"), &bomOk);
+  EXPECT_TRUE(bomOk);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0], (LogRecord{0xABC0, 0, 0x50, u"m"}));
+}
+
+TEST_F(DiagLogTest, NamesTheFileAfterTheWeekday) {
+  for (std::uint16_t day = 0; day <= 6; ++day) {
+    FixWeekday(day);
+    OpenDiagLog();
+    CloseDiagLog();
+    const std::string name = "log/Digitforge-" + std::to_string(day) + ".log";
+    EXPECT_EQ(ReadWholeFile(name), "\xFF\xFE") << name;
+  }
+}
+
+TEST_F(DiagLogTest, ASecondStartOnTheSameWeekdayEmptiesTheFile) {
+  OpenDiagLog();
+  WriteLogRecord(u"first run", 0, 1);
+  CloseDiagLog();
+  OpenDiagLog();
+  CloseDiagLog();
+  EXPECT_EQ(ReadWholeFile("log/Digitforge-3.log"), "\xFF\xFE");
+}
+
+TEST_F(DiagLogTest, UsesAnExistingFolderAsItIs) {
+  fs::create_directory("log");
+  std::ofstream("log/keep.txt") << "kept";
+  OpenDiagLog();
+  CloseDiagLog();
+  EXPECT_EQ(ReadWholeFile("log/keep.txt"), "kept");
+  EXPECT_EQ(ReadWholeFile("log/Digitforge-3.log"), "\xFF\xFE");
+}
+
+TEST_F(DiagLogTest, FallsBackToTheStartingDirectoryWhenTheFolderIsAFile) {
+  std::ofstream("log") << "not a folder";
+  const fs::path start = fs::current_path();
+  OpenDiagLog();
+  WriteLogRecord(u"here", 0, 1);
+  CloseDiagLog();
+  EXPECT_EQ(fs::current_path(), start);
+  EXPECT_EQ(ReadWholeFile("log"), "not a folder");
+  bool bomOk;
+  const auto records = ParseLogBytes(ReadWholeFile("Digitforge-3.log"), &bomOk);
+  EXPECT_TRUE(bomOk);
+  EXPECT_EQ(records, std::vector<LogRecord>{ErrorRecord(u"here")});
+}
+
+TEST_F(DiagLogTest, FallsBackWhenTheFolderCannotBeEntered) {
+  FaultFailNth(FaultCall::kSetCurrentDirectory, 1, 13);
+  const fs::path start = fs::current_path();
+  OpenDiagLog();
+  CloseDiagLog();
+  EXPECT_EQ(fs::current_path(), start);
+  EXPECT_EQ(ReadWholeFile("Digitforge-3.log"), "\xFF\xFE");
+}
+
+TEST_F(DiagLogTest, FallsBackWhenTheProgramPathIsUnknown) {
+  FaultFailNth(FaultCall::kGetProgramPath, 1, 2);
+  OpenDiagLog();
+  CloseDiagLog();
+  EXPECT_FALSE(fs::exists("log"));
+  EXPECT_EQ(ReadWholeFile("Digitforge-3.log"), "\xFF\xFE");
+}
+
+// A link planted under the log's name must not let the program empty the
+// file it points to.
+TEST_F(DiagLogTest, RefusesALinkPlantedUnderTheLogName) {
+  std::ofstream("victim.txt") << "precious";
+  fs::create_directory("log");
+  fs::create_symlink(fs::absolute("victim.txt"), "log/Digitforge-3.log");
+  OpenDiagLog();
+  WriteLogRecord(u"lost", 0, 1);
+  CloseDiagLog();
+  EXPECT_EQ(ReadWholeFile("victim.txt"), "precious");
+  EXPECT_EQ(gDiagLog.openStatus, kLogCreateFailed);
+}
+
+struct OpenFailureCase {
+  FaultCall call;
+  bool shortWrite;
+  std::int32_t status;
+  const char16_t* text;
+};
+
+TEST_F(DiagLogTest, AFailedOpeningIsRememberedAndLeavesRecordsSilent) {
+  const OpenFailureCase cases[] = {
+      {FaultCall::kOpenFile, false, kLogCreateFailed,
+       u"CreateFile failed LastErrorCode=13"},
+      {FaultCall::kFileSize, false, kLogSizeFailed,
+       u"GetFileSize failed LastErrorCode=13"},
+      {FaultCall::kWrite, false, kLogMarkFailed,
+       u"WriteFile failed LastErrorCode=13"},
+      {FaultCall::kWrite, true, kLogMarkFailed,
+       u"WriteFile failed LastErrorCode=13"},
+  };
+  for (const OpenFailureCase& c : cases) {
+    if (c.shortWrite) {
+      FaultShortNth(c.call, 1, 1, 13);
+    } else {
+      FaultFailNth(c.call, 1, 13);
+    }
+    OpenDiagLog();
+    EXPECT_EQ(gDiagLog.openStatus, c.status);
+    EXPECT_EQ(gDiagLog.errorText, Text16(c.text));
+    CloseDiagLog();
+    FaultReset();
+    FaultFixProgramPath(scratch_.path() + "/Digitforge");
+    FixWeekday(3);
+  }
+}
+
+TEST_F(DiagLogTest, RecordsAfterAFailedCreationGoNowhere) {
+  FaultFailNth(FaultCall::kOpenFile, 1, 13);
+  OpenDiagLog();
+  WriteLogRecord(u"nowhere", 0, 1);
+  CloseDiagLog();
+  EXPECT_FALSE(fs::exists("log/Digitforge-3.log"));
+  EXPECT_FALSE(fs::exists("Digitforge-3.log"));
+}
+
+}  // namespace

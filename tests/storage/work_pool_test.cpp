@@ -1,0 +1,114 @@
+// The working-memory pool: arena layout, exhaustion records, shared counters,
+// reuse of freed slots, and requests the pool must ignore.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "storage/work_pool.h"
+#include "tests/support/fault_platform.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+using WorkPoolTest = FrameTest;
+
+TEST_F(WorkPoolTest, HandsOutSmallSlotsFromTheBaseAndLargeOnesFromTheTop) {
+  ASSERT_EQ(gWorkPool.ready, 1);
+  EXPECT_EQ(gWorkPool.size, 203000u);
+  EXPECT_EQ(gWorkPool.end - gWorkPool.base, 203000);
+
+  std::vector<Digit*> small;
+  for (std::uint32_t i = 0; i < kSmallSlotCount; ++i) {
+    small.push_back(AllocSlot(kSmallSlot));
+    EXPECT_EQ(small.back(), gWorkPool.base + 100 * i);
+    EXPECT_EQ(gWorkPool.useCount[i], 1);
+  }
+  std::vector<Digit*> large;
+  for (std::uint32_t j = 1; j <= kLargeSlotCount; ++j) {
+    large.push_back(AllocSlot(kLargeSlot));
+    EXPECT_EQ(large.back(), gWorkPool.end - 10000 * j);
+    EXPECT_EQ(gWorkPool.useCount[50 - j], 1);
+  }
+  // The last large slot starts right after the last small one.
+  EXPECT_EQ(large.back(), gWorkPool.base + 3000);
+
+  EXPECT_EQ(AllocSlot(kSmallSlot), nullptr);
+  EXPECT_EQ(AllocSlot(kLargeSlot), nullptr);
+  EXPECT_EQ(Records(),
+            (std::vector<LogRecord>{ErrorRecord(u"LocalAlloc() function fail 1"),
+                                    ErrorRecord(u"LocalAlloc() function fail 2")}));
+
+  for (Digit* slot : small) FreeSlot(slot, kSmallSlot);
+  for (Digit* slot : large) FreeSlot(slot, kLargeSlot);
+}
+
+TEST_F(WorkPoolTest, AFreedSlotIsHandedOutAgainZeroed) {
+  const std::uint8_t kinds[] = {kSmallSlot, kLargeSlot};
+  for (const std::uint8_t kind : kinds) {
+    const std::uint32_t bytes = kind == kSmallSlot ? 100 : 10000;
+    Digit* first = AllocSlot(kind);
+    Digit* second = AllocSlot(kind);
+    for (std::uint32_t k = 0; k < bytes; ++k) first[k] = 7;
+    FreeSlot(first, kind);
+    Digit* again = AllocSlot(kind);
+    EXPECT_EQ(again, first);
+    for (std::uint32_t k = 0; k < bytes; ++k) ASSERT_EQ(again[k], 0) << k;
+    FreeSlot(again, kind);
+    FreeSlot(second, kind);
+  }
+}
+
+TEST_F(WorkPoolTest, ASharedSlotStaysTakenUntilItsLastHolderFreesIt) {
+  Digit* slot = AllocSlot(kLargeSlot);
+  ShareSlot(slot);
+  EXPECT_EQ(gWorkPool.useCount[49], 2);
+  FreeSlot(slot, kLargeSlot);
+  EXPECT_NE(AllocSlot(kLargeSlot), slot) << "handed out while still held";
+  FreeSlot(gWorkPool.end - 20000, kLargeSlot);
+  FreeSlot(slot, kLargeSlot);
+  EXPECT_EQ(AllocSlot(kLargeSlot), slot);
+  FreeSlot(slot, kLargeSlot);
+}
+
+TEST_F(WorkPoolTest, IgnoresUnknownKindsNullAndForeignPointers) {
+  EXPECT_EQ(AllocSlot(2), nullptr);
+  EXPECT_EQ(AllocSlot(255), nullptr);
+  Digit* slot = AllocSlot(kLargeSlot);
+  FreeSlot(nullptr, kLargeSlot);
+  FreeSlot(slot, 2);
+  FreeSlot(slot + 1, kLargeSlot);  // not the start of a slot
+  Digit outside[10];
+  FreeSlot(outside, kSmallSlot);
+  ShareSlot(outside);
+  EXPECT_EQ(gWorkPool.useCount[49], 1);
+  FreeSlot(slot, kLargeSlot);
+  EXPECT_TRUE(Records().empty());
+}
+
+// An extra release must not wrap the 8-bit counter and make a slot look
+// taken forever, and sharing stops at 255 holders instead of wrapping to 0.
+TEST_F(WorkPoolTest, CountersNeitherWrapBelowZeroNorAbove255) {
+  Digit* slot = AllocSlot(kLargeSlot);
+  FreeSlot(slot, kLargeSlot);
+  FreeSlot(slot, kLargeSlot);
+  EXPECT_EQ(gWorkPool.useCount[49], 0);
+  slot = AllocSlot(kLargeSlot);
+  for (int k = 0; k < 300; ++k) ShareSlot(slot);
+  EXPECT_EQ(gWorkPool.useCount[49], 255);
+  for (int k = 0; k < 255; ++k) FreeSlot(slot, kLargeSlot);
+  EXPECT_EQ(gWorkPool.useCount[49], 0);
+}
+
+TEST_F(WorkPoolTest, AMissingArenaIsLoggedAndLeavesThePoolNotReady) {
+  ReleaseWorkPool();
+  FaultFailNth(FaultCall::kLocalAlloc, 1, 12);
+  InitWorkPool();
+  EXPECT_EQ(gWorkPool.ready, 0);
+  EXPECT_EQ(gWorkPool.base, nullptr);
+  EXPECT_EQ(AllocSlot(kSmallSlot), nullptr);
+  EXPECT_EQ(AllocSlot(kLargeSlot), nullptr);
+  EXPECT_EQ(Records(), std::vector<LogRecord>{
+                           ErrorRecord(u"LocalAlloc() function fail 0")});
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+// Fault set-up of the test-only Digitforge variant: before start-up it reads
+// DF_FAULTS, a comma-separated list of "<call>:<nth>:<error>" rules such as
+// "localalloc:1:12", and arms them on the fault-injecting platform. The shipped
+// program has none of this.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "tests/support/fault_platform.h"
+
+namespace {
+
+struct NamedCall {
+  const char* name;
+  FaultCall call;
+};
+
+constexpr NamedCall kCalls[] = {
+    {"openfile", FaultCall::kOpenFile},   {"readat", FaultCall::kReadAt},
+    {"writeat", FaultCall::kWriteAt},     {"write", FaultCall::kWrite},
+    {"flush", FaultCall::kFlush},         {"copy", FaultCall::kCopyFileData},
+    {"localalloc", FaultCall::kLocalAlloc},
+    {"mkdir", FaultCall::kCreateDirectory},
+};
+
+void ArmRule(const std::string& rule) {
+  const std::size_t a = rule.find(':');
+  const std::size_t b = rule.find(':', a + 1);
+  if (a == std::string::npos || b == std::string::npos) return;
+  const std::string name = rule.substr(0, a);
+  const auto nth = static_cast<std::uint32_t>(
+      std::strtoul(rule.substr(a + 1, b - a - 1).c_str(), nullptr, 10));
+  const auto error = static_cast<std::uint32_t>(
+      std::strtoul(rule.substr(b + 1).c_str(), nullptr, 10));
+  for (const NamedCall& known : kCalls) {
+    if (name == known.name) FaultFailNth(known.call, nth, error);
+  }
+}
+
+}  // namespace
+
+void InstallTestVariantFaults() {
+  FaultPlatformInstall();
+  const char* rules = std::getenv("DF_FAULTS");
+  if (rules == nullptr) return;
+  std::string list = rules;
+  for (std::size_t start = 0; start <= list.size();) {
+    std::size_t stop = list.find(',', start);
+    if (stop == std::string::npos) stop = list.size();
+    ArmRule(list.substr(start, stop - start));
+    start = stop + 1;
+  }
+}
