@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -170,6 +171,14 @@ std::string FrameTest::LogPath() const {
 std::vector<LogRecord> FrameTest::Records() const {
   bool bomOk;
   return ParseLogBytes(ReadWholeFile(LogPath()), &bomOk);
+}
+
+std::vector<LogRecord> FrameTest::RecordsSince(std::size_t before) const {
+  std::vector<LogRecord> records = Records();
+  records.erase(records.begin(),
+                records.begin() + static_cast<std::ptrdiff_t>(
+                                      std::min(before, records.size())));
+  return records;
 }
 
 std::vector<std::u16string> FrameTest::Messages() const {

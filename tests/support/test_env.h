@@ -60,6 +60,8 @@ class FrameTest : public ::testing::Test {
   // The records written so far.
   std::vector<LogRecord> Records() const;
   std::vector<std::u16string> Messages() const;
+  // The records after the first `before` ones.
+  std::vector<LogRecord> RecordsSince(std::size_t before) const;
   std::string LogPath() const;
 
   static std::uint32_t SmallSlotsInUse();

@@ -1,0 +1,46 @@
+// The result frame of the digit-wise operations: how an operation takes its two
+// 100-digit scratch buffers, builds its result in a working number and hands it
+// over.
+//
+// Both buffers are taken before the working number asks for its large slot. If
+// either buffer is missing, the operation's slot message is logged once, the
+// first buffer goes back, and the caller receives an empty number without any
+// walk. Otherwise the walk runs, both buffers go back, and the result is a
+// clone of the working number (which passes its slot on without copying),
+// after which the working number is released.
+#pragma once
+
+#include <string_view>
+
+#include "storage/long_number.h"
+
+// Positions per block: the digit walks move 100 positions at a time.
+inline constexpr std::uint32_t kBlockDigits = kSmallSlotBytes;
+
+struct ResultFrame {
+  Digit* bufferA = nullptr;
+  Digit* bufferB = nullptr;
+  LongNumber working;
+};
+
+// Takes both buffers and the working number; false (after logging
+// slotMessage) when a buffer could not be had.
+bool OpenResultFrame(std::u16string_view slotMessage, ResultFrame* frame);
+// Gives the buffers back and turns the working number into the result.
+LongNumber CloseResultFrame(ResultFrame* frame);
+
+// Runs walk(bufferA, bufferB, working) inside a frame and returns the result,
+// or an empty number when the buffers could not be had.
+template <typename Walk>
+LongNumber BuildInResultFrame(std::u16string_view slotMessage, Walk&& walk) {
+  ResultFrame frame;
+  if (!OpenResultFrame(slotMessage, &frame)) return LongNumber{};
+  walk(frame.bufferA, frame.bufferB, frame.working);
+  return CloseResultFrame(&frame);
+}
+
+// Number of 100-position blocks that hold count digits.
+inline std::uint32_t BlockCount(std::uint32_t count) {
+  return static_cast<std::uint32_t>((std::uint64_t{count} + kBlockDigits - 1) /
+                                    kBlockDigits);
+}

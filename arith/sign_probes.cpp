@@ -1,0 +1,60 @@
+// Reading the leading digit of a number's first block.
+#include "arith/sign_probes.h"
+
+#include "arith/result_frame.h"
+#include "frame/diag_log.h"
+#include "storage/digit_transfer.h"
+
+namespace {
+
+constexpr char16_t kSlotMessage[] = u"LocalAlloc() function fail";
+
+struct LeadingDigit {
+  Digit digit = 0;
+  std::uint32_t position = kNoLeadingDigit;
+};
+
+// Scans positions 0..99 of x through a scratch buffer. False (logged) when no
+// buffer is free.
+bool FindLeadingDigit(const LongNumber& x, LeadingDigit* found) {
+  Digit* buffer = AllocSlot(kSmallSlot);
+  if (buffer == nullptr) {
+    WriteLogRecord(kSlotMessage, 0, kErrorRecord);
+    return false;
+  }
+  *found = LeadingDigit{};
+  if (x.count != 0) {
+    ReadDigitRange(x, 0, kBlockDigits - 1, buffer);
+    // In working order position p of the block sits at index 99 - p.
+    for (std::uint32_t p = 0; p < kBlockDigits; ++p) {
+      const Digit d = buffer[kBlockDigits - 1 - p];
+      if (d != 0) {
+        *found = LeadingDigit{d, p};
+        break;
+      }
+    }
+  }
+  FreeSlot(buffer, kSmallSlot);
+  return true;
+}
+
+}  // namespace
+
+std::uint32_t ProbeTopDigit(const LongNumber& x, Digit* digit,
+                            std::uint32_t* position) {
+  *digit = 1;
+  *position = 1;
+  if (x.order == 1) return 0;
+  LeadingDigit found;
+  if (!FindLeadingDigit(x, &found)) return 1;
+  *digit = found.digit;
+  *position = found.position;
+  return 0;
+}
+
+std::uint32_t ProbeSign(const LongNumber& x, std::uint8_t* sign) {
+  LeadingDigit found;
+  if (!FindLeadingDigit(x, &found)) return 1;
+  *sign = found.digit < 0 ? kNegative : kNotNegative;
+  return 0;
+}

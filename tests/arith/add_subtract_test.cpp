@@ -1,0 +1,182 @@
+// Addition and subtraction: value cases in a slot and in a file, the overflow
+// and slot records, and random operands against the exact value oracle.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+#include "arith/add_subtract.h"
+#include "tests/arith/digit_numbers.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+using Operation = std::function<LongNumber(const LongNumber&, const LongNumber&)>;
+
+struct BinaryCase {
+  const char* name;
+  bool subtract;
+  Positions a;
+  Positions b;
+  Positions expected;
+  std::vector<std::u16string> messages;
+};
+
+class AddSubtractTest : public FrameTest {
+ protected:
+  // Runs the case with the working number in a slot, then in a file: the
+  // digits, the count and the records must be the same both times.
+  void Check(const BinaryCase& c) {
+    for (const bool inFile : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (inFile ? " (file)" : " (slot)"));
+      LongNumber a = MakeNumber(c.a);
+      LongNumber b = MakeNumber(c.b);
+      const std::size_t before = Records().size();
+      LongNumber result;
+      {
+        std::optional<AllLargeSlotsTaken> fill;
+        if (inFile) fill.emplace();
+        result = c.subtract ? SubtractNumbers(a, b) : AddNumbers(a, b);
+      }
+      EXPECT_EQ(result.inSlot, inFile ? 0 : 1);
+      EXPECT_EQ(result.order, 0);
+      EXPECT_EQ(DigitsOf(result), c.expected);
+      std::vector<std::u16string> messages = c.messages;
+      // A working number without slot that received no digits has no file;
+      // handing it over copies from a file that does not exist.
+      if (inFile && c.expected.empty()) messages.push_back(u"Copy file fail 1");
+      EXPECT_EQ(NewMessages(before), messages);
+      EXPECT_EQ(DigitsOf(a), c.a) << "operand a changed";
+      EXPECT_EQ(DigitsOf(b), c.b) << "operand b changed";
+      ReleaseNumber(result);
+      ReleaseNumber(b);
+      ReleaseNumber(a);
+    }
+  }
+  // Messages since the first `before` records, without the pool's own
+  // large-slot record (expected whenever the working number lives in a file).
+  std::vector<std::u16string> NewMessages(std::size_t before) {
+    std::vector<std::u16string> out;
+    for (const LogRecord& record : RecordsSince(before)) {
+      if (record.message != u"LocalAlloc() function fail 2") {
+        out.push_back(record.message);
+      }
+    }
+    return out;
+  }
+};
+
+TEST_F(AddSubtractTest, ValueCases) {
+  const BinaryCase cases[] = {
+      {"1 + 1", false, Sparse(4, {{3, 1}}), Sparse(4, {{3, 1}}),
+       Sparse(100, {{3, 2}}), {}},
+      {"counts 4 and 6 give one block", false, Sparse(4, {{3, 1}}),
+       Sparse(6, {{5, 7}}), Sparse(100, {{3, 1}, {5, 7}}), {}},
+      {"counts 100 and 101 give two blocks", false, Sparse(100, {{99, 1}}),
+       Sparse(101, {{100, 2}}), Sparse(200, {{99, 1}, {100, 2}}), {}},
+      {"two empty operands", false, {}, {}, {}, {}},
+      {"a position reaching 10 carries", false, Sparse(6, {{5, 5}}),
+       Sparse(6, {{5, 5}}), Sparse(100, {{4, 1}}), {}},
+      {"a carry crosses into the next block", false, Sparse(101, {{100, 9}}),
+       Sparse(101, {{100, 1}}), Sparse(200, {{99, 1}}), {}},
+      {"a carry out of position 0 is logged and dropped", false,
+       Sparse(4, {{0, 9}}), Sparse(4, {{0, 1}}), Sparse(100, {}),
+       {u"Error:Data overflow 1"}},
+      {"0.5 - 0.25 takes no borrow", true, Sparse(5, {{4, 5}}),
+       Sparse(6, {{4, 2}, {5, 5}}), Sparse(100, {{4, 3}, {5, -5}}), {}},
+      {"0.25 - 0.5 is negative by its leading digit", true,
+       Sparse(6, {{4, 2}, {5, 5}}), Sparse(5, {{4, 5}}),
+       Sparse(100, {{4, -3}, {5, 5}}), {}},
+      {"a position reaching -10 borrows", true, Sparse(6, {{5, -5}}),
+       Sparse(6, {{5, 5}}), Sparse(100, {{4, -1}}), {}},
+      {"a borrow out of position 0 is logged and dropped", true,
+       Sparse(4, {{0, -9}}), Sparse(4, {{0, 1}}), Sparse(100, {}),
+       {u"Error:Data overflow 2"}},
+      {"a digit of 10 from a first guess", true, Sparse(5, {{4, 10}}),
+       Sparse(5, {{4, 1}}), Sparse(100, {{4, 9}}), {}},
+  };
+  for (const BinaryCase& c : cases) Check(c);
+}
+
+TEST_F(AddSubtractTest, TheSameNumberAsBothOperands) {
+  LongNumber a = MakeNumber(Sparse(150, {{3, 4}, {149, -7}}));
+  LongNumber sum = AddNumbers(a, a);
+  LongNumber difference = SubtractNumbers(a, a);
+  EXPECT_EQ(DigitsOf(sum), Sparse(200, {{3, 8}, {148, -1}, {149, -4}}));
+  EXPECT_EQ(DigitsOf(difference), Sparse(200, {}));
+  EXPECT_EQ(DigitsOf(a), Sparse(150, {{3, 4}, {149, -7}}));
+  ReleaseNumber(difference);
+  ReleaseNumber(sum);
+  ReleaseNumber(a);
+}
+
+// With no small slot free the caller gets an empty number; with exactly one
+// free, it is taken for the first buffer and given back when the second fails.
+TEST_F(AddSubtractTest, MissingScratchBuffersGiveAnEmptyNumber) {
+  struct Kind {
+    bool subtract;
+    const char16_t* message;
+  };
+  for (const Kind kind : {Kind{false, u"LocalAlloc() funcion fail 3"},
+                          Kind{true, u"LocalAlloc() function fail 3"}}) {
+    for (const std::uint32_t leaveFree : {0u, 1u}) {
+      LongNumber a = MakeNumber(Sparse(4, {{3, 1}}));
+      std::vector<Digit*> taken;
+      for (std::uint32_t i = 0; i < kSmallSlotCount - leaveFree; ++i) {
+        taken.push_back(AllocSlot(kSmallSlot));
+      }
+      const std::size_t before = Records().size();
+      const std::uint32_t largeBefore = LargeSlotsInUse();
+      LongNumber result = kind.subtract ? SubtractNumbers(a, a) : AddNumbers(a, a);
+      EXPECT_EQ(result.count, 0u);
+      EXPECT_EQ(result.hasSlot, 0);
+      EXPECT_EQ(result.slot, nullptr);
+      EXPECT_EQ(LargeSlotsInUse(), largeBefore) << "asked for a large slot";
+      EXPECT_EQ(SmallSlotsInUse(), kSmallSlotCount - leaveFree);
+      EXPECT_EQ(RecordsSince(before),
+                (std::vector<LogRecord>{ErrorRecord(u"LocalAlloc() function fail 1"),
+                                        ErrorRecord(kind.message)}));
+      for (Digit* slot : taken) FreeSlot(slot, kSmallSlot);
+      ReleaseNumber(result);
+      ReleaseNumber(a);
+    }
+  }
+}
+
+// For random signed digits of random lengths, result - (a +- b) must be
+// exactly -c * 10^L where c is the carry out of position 0 (0 unless logged).
+TEST_F(AddSubtractTest, RandomOperandsMatchTheExactValue) {
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    const std::uint32_t na = (seed * 7919u) % 10001u;
+    const std::uint32_t nb = (seed * 104729u) % 10001u;
+    const Positions da = RandomDigits(na, seed);
+    const Positions db = RandomDigits(nb, seed + 100);
+    LongNumber a = MakeNumber(da);
+    LongNumber b = MakeNumber(db);
+    for (const bool subtract : {false, true}) {
+      const std::size_t before = Records().size();
+      LongNumber result = subtract ? SubtractNumbers(a, b) : AddNumbers(a, b);
+      const Positions r = DigitsOf(result);
+      ASSERT_EQ(r.size(), (std::max(na, nb) + 99) / 100 * 100);
+      std::vector<std::int64_t> difference(r.size());
+      for (std::size_t p = 0; p < r.size(); ++p) {
+        ASSERT_GE(r[p], -9);
+        ASSERT_LE(r[p], 9);
+        const int x = p < da.size() ? da[p] : 0;
+        const int y = p < db.size() ? db[p] : 0;
+        difference[p] = r[p] - (subtract ? x - y : x + y);
+      }
+      bool allZero;
+      const std::int64_t carry = CarryOutOfValue(difference, &allZero);
+      EXPECT_TRUE(allZero) << "seed " << seed;
+      const bool logged = Records().size() > before;
+      EXPECT_EQ(carry != 0, logged) << "seed " << seed;
+      EXPECT_LE(std::abs(carry), 1);
+      ReleaseNumber(result);
+    }
+    ReleaseNumber(b);
+    ReleaseNumber(a);
+  }
+}
+
+}  // namespace

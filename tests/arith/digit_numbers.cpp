@@ -1,0 +1,86 @@
+// Digit-list helpers and the integer-array value oracle.
+#include "tests/arith/digit_numbers.h"
+
+#include <algorithm>
+#include <random>
+
+#include "storage/digit_transfer.h"
+#include "storage/work_pool.h"
+
+Positions Sparse(std::uint32_t count,
+                 std::initializer_list<std::pair<std::uint32_t, int>> digits) {
+  Positions out(count, 0);
+  for (const auto& [position, digit] : digits) out.at(position) = digit;
+  return out;
+}
+
+LongNumber MakeNumber(const Positions& digits) {
+  LongNumber number = CreateNumber();
+  // In working order the first appended byte becomes the least significant
+  // position, so the bytes go in from the last position to the first.
+  std::vector<Digit> stored(digits.rbegin(), digits.rend());
+  for (std::size_t at = 0; at < stored.size(); at += 100) {
+    const std::size_t n = std::min<std::size_t>(100, stored.size() - at);
+    AppendDigits(number, 0, static_cast<std::uint32_t>(n - 1), stored.data() + at);
+  }
+  return number;
+}
+
+Positions DigitsOf(const LongNumber& number) {
+  if (number.count == 0) return {};
+  std::vector<Digit> buffer(number.count);
+  ReadDigitRange(number, 0, number.count - 1, buffer.data());
+  Positions out(buffer.begin(), buffer.end());
+  // In working order buffer index k holds position count-1-k.
+  if (number.order == 0) std::reverse(out.begin(), out.end());
+  return out;
+}
+
+AllLargeSlotsTaken::AllLargeSlotsTaken() {
+  for (Digit* slot; (slot = AllocSlot(kLargeSlot)) != nullptr;) {
+    taken_.push_back(slot);
+  }
+}
+
+AllLargeSlotsTaken::~AllLargeSlotsTaken() {
+  for (Digit* slot : taken_) FreeSlot(slot, kLargeSlot);
+}
+
+std::int64_t CarryOutOfValue(std::vector<std::int64_t> digits, bool* allZero) {
+  std::int64_t carry = 0;
+  *allZero = true;
+  for (std::size_t p = digits.size(); p-- > 0;) {
+    const std::int64_t v = digits[p] + carry;
+    std::int64_t q = v / 10;
+    std::int64_t d = v - 10 * q;
+    if (d < 0) d += 10, q -= 1;
+    if (d != 0) *allZero = false;
+    carry = q;
+  }
+  return carry;
+}
+
+bool ValueWithinUnits(std::vector<std::int64_t> digits, std::int64_t lo,
+                      std::int64_t hi) {
+  if (digits.empty()) return lo <= 0 && 0 <= hi;
+  // Shift the value by -lo units; it must then be a single last digit 0..hi-lo.
+  digits.back() -= lo;
+  std::int64_t carry = 0;
+  for (std::size_t p = digits.size(); p-- > 0;) {
+    const std::int64_t v = digits[p] + carry;
+    std::int64_t q = v / 10;
+    std::int64_t d = v - 10 * q;
+    if (d < 0) d += 10, q -= 1;
+    if (p + 1 == digits.size() ? d > hi - lo : d != 0) return false;
+    carry = q;
+  }
+  return carry == 0;
+}
+
+Positions RandomDigits(std::uint32_t count, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> digit(-9, 9);
+  Positions out(count);
+  for (int& d : out) d = digit(random);
+  return out;
+}

@@ -1,0 +1,46 @@
+// Test helpers for the digit-wise operations: numbers made from digit lists
+// (position 0 first), read back the same way, forced into files, and an exact
+// value oracle on plain integer digit arrays.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+#include "storage/long_number.h"
+
+using Positions = std::vector<int>;  // digit of position 0, 1, 2, ...
+
+// count digits, all zero but the (position, digit) pairs given.
+Positions Sparse(std::uint32_t count,
+                 std::initializer_list<std::pair<std::uint32_t, int>> digits);
+
+// A number in working order holding the digits (in a slot when one is free).
+LongNumber MakeNumber(const Positions& digits);
+// The number's digits, position 0 first, count of them.
+Positions DigitsOf(const LongNumber& number);
+
+// Takes every free large slot for its lifetime, so new numbers live in files.
+class AllLargeSlotsTaken {
+ public:
+  AllLargeSlotsTaken();
+  ~AllLargeSlotsTaken();
+
+ private:
+  std::vector<Digit*> taken_;
+};
+
+// Exact oracle: the carry out of position 0 after bringing the integer digit
+// array (position 0 first, any magnitudes) into digits 0..9 with floor
+// division; *allZero tells whether every resulting digit is 0. So a value is
+// exactly c * 10^length with c the result, iff *allZero.
+std::int64_t CarryOutOfValue(std::vector<std::int64_t> digits, bool* allZero);
+
+// True when the integer digit array (position 0 first) has a value of lo..hi
+// units of its last position (lo <= 0 <= hi, both small).
+bool ValueWithinUnits(std::vector<std::int64_t> digits, std::int64_t lo,
+                      std::int64_t hi);
+
+// Random signed digits in -9..9.
+Positions RandomDigits(std::uint32_t count, std::uint32_t seed);

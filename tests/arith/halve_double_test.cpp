@@ -1,0 +1,130 @@
+// Halving and doubling: value cases in a slot and in a file, missing scratch
+// buffers, and random operands against the exact value oracle.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "arith/halve_double.h"
+#include "tests/arith/digit_numbers.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+struct UnaryCase {
+  const char* name;
+  bool halve;
+  Positions x;
+  Positions expected;
+};
+
+using HalveDoubleTest = FrameTest;
+
+TEST_F(HalveDoubleTest, ValueCasesInASlotAndInAFile) {
+  const UnaryCase cases[] = {
+      {"half of 1", true, Sparse(4, {{3, 1}}), Sparse(100, {{4, 5}})},
+      {"half of -1", true, Sparse(4, {{3, -1}}), Sparse(100, {{4, -5}})},
+      {"the last remainder is dropped", true, Sparse(100, {{99, 1}}),
+       Sparse(100, {})},
+      {"a remainder crosses into the next block", true,
+       Sparse(200, {{99, 1}}), Sparse(200, {{100, 5}})},
+      {"count 150 gives 200 digits", true, Sparse(150, {{3, 3}, {149, 8}}),
+       Sparse(200, {{3, 1}, {4, 5}, {149, 4}})},
+      {"half of an empty number", true, {}, {}},
+      {"double 5 carries", false, Sparse(4, {{3, 5}}),
+       Sparse(100, {{2, 1}})},
+      {"a carry out of position 0 is dropped silently", false,
+       Sparse(4, {{0, 5}}), Sparse(100, {})},
+      {"double -7", false, Sparse(5, {{4, -7}}),
+       Sparse(100, {{3, -1}, {4, -4}})},
+      {"double a digit of 10", false, Sparse(5, {{4, 10}}),
+       Sparse(100, {{3, 2}})},
+      {"a carry crosses into the next block", false, Sparse(101, {{100, 6}}),
+       Sparse(200, {{99, 1}, {100, 2}})},
+      {"double an empty number", false, {}, {}},
+  };
+  for (const UnaryCase& c : cases) {
+    for (const bool inFile : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (inFile ? " (file)" : " (slot)"));
+      LongNumber x = MakeNumber(c.x);
+      const std::size_t before = Records().size();
+      LongNumber result;
+      {
+        std::optional<AllLargeSlotsTaken> fill;
+        if (inFile) fill.emplace();
+        result = c.halve ? HalveNumber(x) : DoubleNumber(x);
+      }
+      EXPECT_EQ(result.order, 0);
+      EXPECT_EQ(DigitsOf(result), c.expected);
+      EXPECT_EQ(DigitsOf(x), c.x) << "operand changed";
+      // In a file only the pool's own record may appear, and for an empty
+      // result the copy from a working number that never got a file.
+      for (const LogRecord& record : RecordsSince(before)) {
+        const bool emptyCopy =
+            c.expected.empty() && record.message == u"Copy file fail 1";
+        EXPECT_TRUE(inFile) << Utf8(record.message);
+        EXPECT_TRUE(record.message == u"LocalAlloc() function fail 2" || emptyCopy)
+            << Utf8(record.message);
+      }
+      ReleaseNumber(result);
+      ReleaseNumber(x);
+    }
+  }
+}
+
+TEST_F(HalveDoubleTest, MissingScratchBuffersGiveAnEmptyNumber) {
+  for (const bool halve : {true, false}) {
+    for (const std::uint32_t leaveFree : {0u, 1u}) {
+      LongNumber x = MakeNumber(Sparse(4, {{3, 1}}));
+      std::vector<Digit*> taken;
+      for (std::uint32_t i = 0; i < kSmallSlotCount - leaveFree; ++i) {
+        taken.push_back(AllocSlot(kSmallSlot));
+      }
+      const std::size_t before = Records().size();
+      LongNumber result = halve ? HalveNumber(x) : DoubleNumber(x);
+      EXPECT_EQ(result.count, 0u);
+      EXPECT_EQ(result.slot, nullptr);
+      EXPECT_EQ(SmallSlotsInUse(), kSmallSlotCount - leaveFree);
+      EXPECT_EQ(RecordsSince(before),
+                (std::vector<LogRecord>{ErrorRecord(u"LocalAlloc() function fail 1"),
+                                        ErrorRecord(u"LocalAlloc() function fail")}));
+      for (Digit* slot : taken) FreeSlot(slot, kSmallSlot);
+      ReleaseNumber(result);
+      ReleaseNumber(x);
+    }
+  }
+}
+
+// 2 * half(x) differs from x by at most one unit of the last position;
+// double(x) equals 2x up to a dropped carry out of position 0.
+TEST_F(HalveDoubleTest, RandomOperandsMatchTheExactValue) {
+  for (std::uint32_t seed = 1; seed <= 10; ++seed) {
+    const std::uint32_t n = (seed * 7919u) % 10001u;
+    const Positions dx = RandomDigits(n, seed);
+    LongNumber x = MakeNumber(dx);
+    LongNumber half = HalveNumber(x);
+    LongNumber twice = DoubleNumber(x);
+    const Positions h = DigitsOf(half);
+    const Positions t = DigitsOf(twice);
+    const std::size_t length = (n + 99) / 100 * 100;
+    ASSERT_EQ(h.size(), length);
+    ASSERT_EQ(t.size(), length);
+    std::vector<std::int64_t> halfError(length), doubleError(length);
+    for (std::size_t p = 0; p < length; ++p) {
+      const int d = p < n ? dx[p] : 0;
+      ASSERT_LE(std::abs(h[p]), 9);
+      ASSERT_LE(std::abs(t[p]), 9);
+      halfError[p] = 2 * h[p] - d;
+      doubleError[p] = t[p] - 2 * d;
+    }
+    EXPECT_TRUE(ValueWithinUnits(halfError, -1, 1)) << "seed " << seed;
+    bool allZero;
+    const std::int64_t carry = CarryOutOfValue(doubleError, &allZero);
+    EXPECT_TRUE(allZero) << "seed " << seed;
+    EXPECT_LE(std::abs(carry), 1);
+    ReleaseNumber(twice);
+    ReleaseNumber(half);
+    ReleaseNumber(x);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+// The sign probes and the normalisation of signed digits, in a slot and in a
+// file, with the outcomes when no scratch buffer is free.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "arith/normalize.h"
+#include "arith/sign_probes.h"
+#include "storage/digit_transfer.h"
+#include "tests/arith/digit_numbers.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+using SignNormalizeTest = FrameTest;
+
+struct ProbeCase {
+  const char* name;
+  Positions x;
+  Digit digit;
+  std::uint32_t position;
+  std::uint8_t sign;
+};
+
+TEST_F(SignNormalizeTest, ProbesFindTheLeadingDigitOfTheFirstBlock) {
+  const ProbeCase cases[] = {
+      {"empty", {}, 0, kNoLeadingDigit, kNotNegative},
+      {"0.5", Sparse(5, {{4, 5}}), 5, 4, kNotNegative},
+      {"-3 at position 10", Sparse(20, {{10, -3}, {12, 9}}), -3, 10, kNegative},
+      {"3 then negatives", Sparse(20, {{2, 3}, {3, -9}}), 3, 2, kNotNegative},
+      {"a 10 at position 4", Sparse(5, {{4, 10}}), 10, 4, kNotNegative},
+      {"first non-zero at 150", Sparse(200, {{150, -1}}), 0, kNoLeadingDigit,
+       kNotNegative},
+  };
+  for (const ProbeCase& c : cases) {
+    for (const bool inFile : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (inFile ? " (file)" : " (slot)"));
+      std::optional<AllLargeSlotsTaken> fill;
+      if (inFile) fill.emplace();
+      LongNumber x = MakeNumber(c.x);
+      Digit digit = 0;
+      std::uint32_t position = 0;
+      std::uint8_t sign = 7;
+      EXPECT_EQ(ProbeTopDigit(x, &digit, &position), 0u);
+      EXPECT_EQ(ProbeSign(x, &sign), 0u);
+      EXPECT_EQ(digit, c.digit);
+      EXPECT_EQ(position, c.position);
+      EXPECT_EQ(sign, c.sign);
+      ReleaseNumber(x);
+    }
+  }
+}
+
+TEST_F(SignNormalizeTest, ProbeTopDigitDoesNotReadANumberStoredTheOtherWay) {
+  LongNumber x = MakeNumber(Sparse(5, {{4, 5}}));
+  ReverseDigits(x);
+  Digit digit = 0;
+  std::uint32_t position = 0;
+  EXPECT_EQ(ProbeTopDigit(x, &digit, &position), 0u);
+  EXPECT_EQ(digit, 1);
+  EXPECT_EQ(position, 1u);
+  ReleaseNumber(x);
+}
+
+struct NormalizeCase {
+  const char* name;
+  Positions x;
+  Positions expected;
+};
+
+TEST_F(SignNormalizeTest, NormalizeBringsEveryDigitIntoZeroToNine) {
+  Positions allNines(200, 9);
+  for (std::uint32_t p = 151; p < 200; ++p) allNines[p] = 0;
+  const NormalizeCase cases[] = {
+      {"2.5 in signed digits", {0, 0, 0, 3, -5}, {0, 0, 0, 2, 5}},
+      {"-2.5 becomes its magnitude", {0, 0, 0, -3, 5}, {0, 0, 0, 2, 5}},
+      {"a borrow crosses a block boundary", Sparse(101, {{99, 1}, {100, -1}}),
+       Sparse(101, {{100, 9}})},
+      {"ordinary digits stay", {0, 0, 0, 3, 1, 4, 1, 5, 9},
+       {0, 0, 0, 3, 1, 4, 1, 5, 9}},
+      {"empty", {}, {}},
+      // The sign comes from the first block only: a negative number whose
+      // first block is all zeros turns into its ten's complement.
+      {"negative beyond the first block", Sparse(200, {{150, -1}}), allNines},
+      {"a digit of 10 carries", Sparse(5, {{3, 1}, {4, 10}}),
+       Sparse(5, {{3, 2}})},
+  };
+  for (const NormalizeCase& c : cases) {
+    for (const bool inFile : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (inFile ? " (file)" : " (slot)"));
+      std::optional<AllLargeSlotsTaken> fill;
+      if (inFile) fill.emplace();
+      LongNumber x = MakeNumber(c.x);
+      const std::size_t before = Records().size();
+      EXPECT_EQ(NormalizeNumber(x), 0u);
+      EXPECT_EQ(DigitsOf(x), c.expected);
+      EXPECT_EQ(x.order, 0);
+      EXPECT_EQ(Records().size(), before);
+      ReleaseNumber(x);
+    }
+  }
+}
+
+TEST_F(SignNormalizeTest, NormalizeLeavesANumberStoredTheOtherWayAlone) {
+  LongNumber x = MakeNumber({0, 0, 0, 3, -5});
+  ReverseDigits(x);
+  EXPECT_EQ(NormalizeNumber(x), 0u);
+  ReverseDigits(x);
+  EXPECT_EQ(DigitsOf(x), (Positions{0, 0, 0, 3, -5}));
+  ReleaseNumber(x);
+}
+
+TEST_F(SignNormalizeTest, PropagateCarryBlockFloorsEachPosition) {
+  LongNumber owner = MakeNumber({});
+  Digit block[100] = {-1, 2};
+  Digit carry = 0;
+  EXPECT_EQ(PropagateCarryBlock(block, owner, kNotNegative, carry), 0u);
+  EXPECT_EQ(block[0], 9);
+  EXPECT_EQ(block[1], 1);
+  EXPECT_EQ(carry, 0);
+  // Any indicator but kNotNegative negates: 0 - 3 gives 7 and a borrow.
+  Digit negated[100] = {3};
+  EXPECT_EQ(PropagateCarryBlock(negated, owner, 2, carry), 0u);
+  EXPECT_EQ(negated[0], 7);
+  EXPECT_EQ(negated[1], 9);
+  EXPECT_EQ(carry, -1);
+  ReleaseNumber(owner);
+}
+
+TEST_F(SignNormalizeTest, NoScratchBufferLeavesEverythingAsItWas) {
+  LongNumber x = MakeNumber({0, 0, 0, 3, -5});
+  std::vector<Digit*> taken;
+  for (std::uint32_t i = 0; i < kSmallSlotCount; ++i) {
+    taken.push_back(AllocSlot(kSmallSlot));
+  }
+  const std::size_t before = Records().size();
+  Digit digit = 0;
+  std::uint32_t position = 0;
+  std::uint8_t sign = 7;
+  EXPECT_EQ(ProbeTopDigit(x, &digit, &position), 1u);
+  EXPECT_EQ(digit, 1);
+  EXPECT_EQ(position, 1u);
+  EXPECT_EQ(ProbeSign(x, &sign), 1u);
+  EXPECT_EQ(sign, 7) << "the output must stay unwritten";
+  EXPECT_EQ(NormalizeNumber(x), 1u);
+  EXPECT_EQ(DigitsOf(x), (Positions{0, 0, 0, 3, -5}));
+  const auto pool = ErrorRecord(u"LocalAlloc() function fail 1");
+  const auto own = ErrorRecord(u"LocalAlloc() function fail");
+  // Normalisation asks the sign first, so its message appears twice.
+  EXPECT_EQ(RecordsSince(before),
+            (std::vector<LogRecord>{pool, own, pool, own, pool, own, pool, own}));
+  for (Digit* slot : taken) FreeSlot(slot, kSmallSlot);
+  ReleaseNumber(x);
+}
+
+}  // namespace
