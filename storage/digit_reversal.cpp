@@ -1,0 +1,101 @@
+// Reversing the stored bytes of a long number and toggling its order, so that
+// every position keeps its digit while the storage direction flips.
+#include <algorithm>
+#include <cstdint>
+
+#include "frame/diag_log.h"
+#include "platform/platform.h"
+#include "storage/digit_transfer.h"
+#include "storage/number_state.h"
+
+namespace {
+
+// A file number is reversed through one small-slot buffer, a block at a time.
+constexpr std::uint32_t kBlockBytes = kSmallSlotBytes;
+
+void ToggleOrder(LongNumber& number) {
+  number.order = InWorkingOrder(number) ? 1 : 0;
+}
+
+// Reads `bytes` bytes of the number's file at `offset`; logs a failed or
+// short read.
+bool ReadBlock(const LongNumber& number, std::uint64_t offset,
+               std::uint32_t bytes, Digit* block) {
+  std::uint32_t moved = 0;
+  const bool read = PlatReadAt(number.file, offset, block, bytes, &moved);
+  const std::uint32_t error = PlatLastError();
+  if (read && moved == bytes) return true;
+  WriteLogRecord(u"ReadFile() function fail", error, kErrorRecord);
+  return false;
+}
+
+bool WriteBlock(LongNumber& number, std::uint64_t offset, std::uint32_t bytes,
+                const Digit* block) {
+  std::uint32_t moved = 0;
+  const bool written = PlatWriteAt(number.file, offset, block, bytes, &moved);
+  const std::uint32_t error = PlatLastError();
+  if (written && moved == bytes) return true;
+  WriteLogRecord(u"WriteFile() function fail", error, kErrorRecord);
+  return false;
+}
+
+// Writes the number's count bytes into `reversed`'s file in reverse: block i
+// of the output (bytes 100*i..) is the i-th block from the end of the input,
+// reversed; the last, possibly shorter block comes from the start of the
+// input. The number itself is only read.
+bool WriteReversedBlocks(const LongNumber& number, LongNumber& reversed,
+                         Digit* block) {
+  const std::uint64_t count = number.count;
+  const std::uint64_t blocks = (count + kBlockBytes - 1) / kBlockBytes;
+  for (std::uint64_t i = 0; i < blocks; ++i) {
+    const bool lastBlock = i + 1 == blocks;
+    const auto bytes = static_cast<std::uint32_t>(
+        lastBlock ? count - kBlockBytes * (blocks - 1) : kBlockBytes);
+    const std::uint64_t from = lastBlock ? 0 : count - kBlockBytes * (i + 1);
+    if (!ReadBlock(number, from, bytes, block)) return false;
+    std::reverse(block, block + bytes);
+    if (!WriteBlock(reversed, kBlockBytes * i, bytes, block)) return false;
+  }
+  return true;
+}
+
+// Reverses a number whose digits are in its open file through a second
+// temporary file that is copied back whole. The number keeps its own file
+// handle and name; on failure its order and count are unchanged.
+std::uint32_t ReverseThroughFile(LongNumber& number) {
+  // Only the working number's file is used; the slot it may take comes with
+  // the ordinary creation of a number.
+  LongNumber reversed = CreateNumber();
+  if (OpenTempFile(reversed) != 0) {
+    ReleaseNumber(reversed);
+    return 1;
+  }
+  Digit* block = AllocSlot(kSmallSlot);
+  if (block == nullptr) {
+    WriteLogRecord(u"LocalAlloc() funcion fail 3", 0, kErrorRecord);
+    ReleaseNumber(reversed);
+    return 1;
+  }
+  bool done = WriteReversedBlocks(number, reversed, block);
+  if (done && !PlatCopyFileData(reversed.file, number.file)) {
+    WriteLogRecord(u"Copy file fail 1", 0, kErrorRecord);
+    done = false;
+  }
+  FreeSlot(block, kSmallSlot);
+  ReleaseNumber(reversed);  // closes and deletes the working file
+  if (!done) return 1;
+  ToggleOrder(number);
+  return 0;
+}
+
+}  // namespace
+
+std::uint32_t ReverseDigits(LongNumber& number) {
+  if (DigitsInSlot(number)) {
+    std::reverse(number.slot, number.slot + number.count);
+    ToggleOrder(number);
+    return 0;
+  }
+  if (number.file == kInvalidFile) return 1;  // nothing changes
+  return ReverseThroughFile(number);
+}

@@ -1,0 +1,172 @@
+// Moving digit ranges in and out of long numbers, whether their digits lie in
+// a large slot or in a temporary file, and growing numbers (with the spill
+// from the slot into a file).
+#include "storage/digit_transfer.h"
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "frame/diag_log.h"
+#include "platform/platform.h"
+#include "storage/number_state.h"
+
+namespace {
+
+// Where the stored part of a range lies: `bytes` stored bytes from byte
+// `start` on, moved to or from buffer[bufferIndex ..]. Buffer entries outside
+// that part stand for positions at or beyond count.
+struct StoredPart {
+  std::uint32_t start;
+  std::uint32_t bytes;
+  std::uint64_t bufferIndex;
+};
+
+// Digits in the range first..last (first <= last, as a 64-bit count so that
+// 0..2^32-1 does not wrap).
+std::uint64_t RangeLength(std::uint32_t first, std::uint32_t last) {
+  return std::uint64_t{last} - first + 1;
+}
+
+// Precondition: first <= last and first < count. The stored bytes are not
+// reversed on the way: in working order buffer index k is position last-k,
+// in order 1 it is position first+k.
+StoredPart FindStoredPart(const LongNumber& number, std::uint32_t first,
+                          std::uint32_t last) {
+  const std::uint32_t count = number.count;
+  const bool working = InWorkingOrder(number);
+  if (last < count) {  // the whole range is stored
+    const auto length = static_cast<std::uint32_t>(RangeLength(first, last));
+    return {working ? count - 1 - last : first, length, 0};
+  }
+  // Positions first..count-1 are stored. In working order they are the
+  // stored bytes 0.. and fill the end of the buffer; in order 1 they start at
+  // byte first and fill its beginning.
+  const std::uint32_t stored = count - first;
+  if (working) return {0, stored, RangeLength(first, last) - stored};
+  return {first, stored, 0};
+}
+
+// Reads the stored part from the number's slot or file; logs a failed or
+// short read. 1 when the digits are in a file that is not open.
+std::uint32_t ReadStored(const LongNumber& number, const StoredPart& part,
+                         Digit* to) {
+  if (DigitsInSlot(number)) {
+    std::memcpy(to, number.slot + part.start, part.bytes);
+    return 0;
+  }
+  if (number.file == kInvalidFile) return 1;
+  std::uint32_t moved = 0;
+  const bool read = PlatReadAt(number.file, part.start, to, part.bytes, &moved);
+  const std::uint32_t error = PlatLastError();
+  if (!read || moved != part.bytes) {
+    WriteLogRecord(u"ReadFile() function fail", error, kErrorRecord);
+    return 1;
+  }
+  return 0;
+}
+
+// Writes the stored part to the number's slot or file; logs a failed or short
+// write. 1 when the digits are in a file that is not open.
+std::uint32_t WriteStored(LongNumber& number, const StoredPart& part,
+                          const Digit* from) {
+  if (DigitsInSlot(number)) {
+    std::memcpy(number.slot + part.start, from, part.bytes);
+    return 0;
+  }
+  if (number.file == kInvalidFile) return 1;
+  std::uint32_t moved = 0;
+  const bool written =
+      PlatWriteAt(number.file, part.start, from, part.bytes, &moved);
+  const std::uint32_t error = PlatLastError();
+  if (!written || moved != part.bytes) {
+    WriteLogRecord(u"WriteFile() function fail", error, kErrorRecord);
+    return 1;
+  }
+  return 0;
+}
+
+// Moves a number's digits out of its slot into a file of its own. On failure
+// the number stays in its slot unchanged (a file it got stays attached).
+std::uint32_t SpillSlot(LongNumber& number) {
+  if (OpenTempFile(number) != 0) return 1;
+  std::uint32_t moved = 0;
+  const bool written =
+      PlatWriteAt(number.file, 0, number.slot, number.count, &moved);
+  const std::uint32_t error = PlatLastError();
+  if (!written || moved != number.count) {
+    WriteLogRecord(u"WriteFile() function fail", error, kErrorRecord);
+    return 1;
+  }
+  number.inSlot = 0;  // the slot stays held; its content is no longer used
+  return 0;
+}
+
+// Appends to the number's file (made here for a number without one). The
+// count grows by the bytes that reached the file, also on a short write.
+std::uint32_t AppendToFile(LongNumber& number, std::uint32_t length,
+                           const Digit* buffer) {
+  if (OpenTempFile(number) != 0) return 1;
+  std::uint32_t moved = 0;
+  const bool written =
+      PlatWriteAt(number.file, number.count, buffer, length, &moved);
+  const std::uint32_t error = PlatLastError();
+  number.count += moved;
+  if (!written || moved != length) {
+    WriteLogRecord(u"WriteFile() function fail", error, kErrorRecord);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// first > last is a caller error: refused with 1, the buffer untouched.
+std::uint32_t ReadDigitRange(const LongNumber& number, std::uint32_t first,
+                             std::uint32_t last, Digit* buffer) {
+  if (first > last) return 1;
+  const std::uint64_t length = RangeLength(first, last);
+  if (first >= number.count) {  // nothing stored: no slot or file is touched
+    std::memset(buffer, 0, length);
+    return 0;
+  }
+  const StoredPart part = FindStoredPart(number, first, last);
+  // The zeros go in first, so they are in place even when the read fails.
+  const std::uint64_t storedEnd = part.bufferIndex + part.bytes;
+  std::memset(buffer, 0, part.bufferIndex);
+  std::memset(buffer + storedEnd, 0, length - storedEnd);
+  return ReadStored(number, part, buffer + part.bufferIndex);
+}
+
+// first > last is a caller error: refused with 1, nothing written. Positions
+// at or beyond count are skipped; the count never changes.
+std::uint32_t WriteDigitRange(LongNumber& number, std::uint32_t first,
+                              std::uint32_t last, const Digit* buffer) {
+  if (first > last) return 1;
+  if (first >= number.count) return 0;  // also for a number with no digits
+  const StoredPart part = FindStoredPart(number, first, last);
+  return WriteStored(number, part, buffer + part.bufferIndex);
+}
+
+// The bytes land after the stored bytes whatever the order: in working order
+// they become the most significant positions, in order 1 the least
+// significant. first > last, or a count that would pass 2^32-1, is refused
+// with 1 and nothing appended.
+std::uint32_t AppendDigits(LongNumber& number, std::uint32_t first,
+                           std::uint32_t last, const Digit* buffer) {
+  if (first > last) return 1;
+  const std::uint64_t length = RangeLength(first, last);
+  if (number.count + length > std::numeric_limits<std::uint32_t>::max()) {
+    return 1;
+  }
+  const auto m = static_cast<std::uint32_t>(length);
+  if (DigitsInSlot(number)) {
+    if (std::uint64_t{number.count} + m <= number.capacity) {
+      std::memcpy(number.slot + number.count, buffer, m);
+      number.count += m;
+      return 0;
+    }
+    if (SpillSlot(number) != 0) return 1;
+  }
+  return AppendToFile(number, m, buffer);
+}
