@@ -2,12 +2,29 @@
 // what is missing into the exit code.
 #include "frame/entry.h"
 
+#include "fft/fft_engine.h"
 #include "frame/diag_log.h"
 #include "storage/work_pool.h"
+
+namespace {
+void FreeBuffer(FftComplex*& buffer) {
+  if (buffer != nullptr) PlatLocalFree(buffer);
+  buffer = nullptr;
+}
+}  // namespace
+
+void ReleaseTransformBuffers() {
+  FreeBuffer(FftTwiddles);
+  FreeBuffer(FftSpectrumA);
+  FreeBuffer(FftSpectrumB);
+  FreeBuffer(FftWork);
+  // Without its buffers the engine must refuse every transform again.
+  FftMaxSize = 0;
+}
 
 std::int32_t _tmain() {
   WriteLogRecord(u"Enter _tmain() function", 0, 0);
   if (!gWorkPool.ready) return kExitNoMemory;
-  // The transform tables and the pi computation join here as they land.
+  // The pi computation joins here when it lands.
   return kExitDone;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frame/diag_log.h"
+#include "frame/work_counters.h"
 #include "platform/platform.h"
 
 // Constant-initialised, so start-up code in any translation unit can use it.
@@ -38,6 +39,23 @@ std::uint32_t SmallSlotNumber(const Digit* p) {
   return i < kSmallSlotCount ? i + 1 : 0;
 }
 
+// Counters are 8-bit: they neither wrap past 255 nor drop below 0, so a
+// mistaken extra release can never make a slot in use look free.
+void Raise(std::uint8_t* counter) {
+  if (*counter < 255) ++*counter;
+}
+void Lower(std::uint8_t* counter) {
+  if (*counter > 0) --*counter;
+}
+
+// Keeps the count of large slots in use, and its peak, for the work counters.
+void CountLargeSlotTaken() {
+  WorkCounters& counters = gWorkCounters;
+  if (++counters.largeSlotsInUse > counters.peakLargeSlotsInUse) {
+    counters.peakLargeSlotsInUse = counters.largeSlotsInUse;
+  }
+}
+
 Digit* TakeSmallSlot() {
   for (std::uint32_t i = 0; i < kSmallSlotCount; ++i) {
     if (gWorkPool.useCount[i] != 0) continue;
@@ -54,6 +72,7 @@ Digit* TakeLargeSlot() {
   for (std::uint32_t j = 1; j <= kLargeSlotCount; ++j) {
     if (gWorkPool.useCount[LargeCounter(j)] != 0) continue;
     gWorkPool.useCount[LargeCounter(j)] = 1;
+    CountLargeSlotTaken();
     Digit* slot = LargeSlotAddress(j);
     std::memset(slot, 0, kLargeSlotBytes);
     return slot;
@@ -62,19 +81,11 @@ Digit* TakeLargeSlot() {
   return nullptr;
 }
 
-// Counters are 8-bit: they neither wrap past 255 nor drop below 0, so a
-// mistaken extra release can never make a slot in use look free.
-void Raise(std::uint8_t* counter) {
-  if (*counter < 255) ++*counter;
-}
-void Lower(std::uint8_t* counter) {
-  if (*counter > 0) --*counter;
-}
-
 }  // namespace
 
 void InitWorkPool() {
   gWorkPool = WorkPool{};
+  gWorkCounters.largeSlotsInUse = 0;
   gWorkPool.size = kWorkPoolBytes;
   gWorkPool.base = static_cast<Digit*>(PlatLocalAlloc(kWorkPoolBytes, true));
   if (gWorkPool.base == nullptr) {
@@ -110,6 +121,10 @@ void FreeSlot(Digit* slot, std::uint8_t kind) {
     if (i != 0) Lower(&gWorkPool.useCount[i - 1]);
   } else if (kind == kLargeSlot) {
     const std::uint32_t j = LargeSlotNumber(slot);
-    if (j != 0) Lower(&gWorkPool.useCount[LargeCounter(j)]);
+    if (j == 0) return;
+    std::uint8_t& counter = gWorkPool.useCount[LargeCounter(j)];
+    if (counter == 0) return;
+    Lower(&counter);
+    if (counter == 0) --gWorkCounters.largeSlotsInUse;
   }
 }

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "arith/add_subtract.h"
-#include "tests/arith/digit_numbers.h"
+#include "tests/support/digit_numbers.h"
 #include "tests/support/test_env.h"
 
 namespace {

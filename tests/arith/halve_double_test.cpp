@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "arith/halve_double.h"
-#include "tests/arith/digit_numbers.h"
+#include "tests/support/digit_numbers.h"
 #include "tests/support/test_env.h"
 
 namespace {

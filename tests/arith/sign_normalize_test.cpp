@@ -7,7 +7,7 @@
 #include "arith/normalize.h"
 #include "arith/sign_probes.h"
 #include "storage/digit_transfer.h"
-#include "tests/arith/digit_numbers.h"
+#include "tests/support/digit_numbers.h"
 #include "tests/support/test_env.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Digit-list helpers and the integer-array value oracle.
-#include "tests/arith/digit_numbers.h"
+#include "tests/support/digit_numbers.h"
 
 #include <algorithm>
 #include <random>
