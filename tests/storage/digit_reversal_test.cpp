@@ -1,0 +1,153 @@
+// Reversal keeps every position's digit and flips the storage direction, in a
+// slot and through a file; a failed reversal leaves the number as it was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "storage/digit_transfer.h"
+#include "storage/long_number.h"
+#include "tests/storage/storage_test.h"
+#include "tests/support/fault_platform.h"
+
+namespace {
+
+using DigitReversalTest = StorageTest;
+
+struct ReversalCase {
+  Held held;
+  std::uint32_t count;
+};
+
+TEST_F(DigitReversalTest, ReversingKeepsPositionsAndTwiceRestoresTheBytes) {
+  const ReversalCase cases[] = {
+      {Held::kInSlot, 0}, {Held::kInSlot, 1}, {Held::kInSlot, 5},
+      {Held::kInSlot, 250}, {Held::kInFile, 1}, {Held::kInFile, 5},
+      {Held::kInFile, 250},
+  };
+  for (const ReversalCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << HeldName(c.held) << ", " << c.count
+                                    << " digits");
+    const std::vector<Digit> stored = Ascending(c.count);
+    LongNumber number = MakeNumber(c.held, stored);
+    const std::vector<Digit> digits = DigitsByPosition(number, c.count + 2);
+    const Text16 name = number.fileName;
+    const PlatFile file = number.file;
+
+    ASSERT_EQ(ReverseDigits(number), 0u);
+    EXPECT_EQ(number.order, 1);
+    EXPECT_EQ(number.count, c.count);
+    EXPECT_EQ(StoredBytes(number),
+              std::vector<Digit>(stored.rbegin(), stored.rend()));
+    EXPECT_EQ(DigitsByPosition(number, c.count + 2), digits);
+    EXPECT_EQ(number.fileName, name);
+    EXPECT_EQ(number.file, file);
+
+    ASSERT_EQ(ReverseDigits(number), 0u);
+    EXPECT_EQ(number.order, 0);
+    EXPECT_EQ(StoredBytes(number), stored);
+    ReleaseNumber(number);
+  }
+}
+
+// 250 digits move as blocks of 100, 100 and 50: one read and one write each,
+// then one whole-file copy back; the working file is gone afterwards.
+TEST_F(DigitReversalTest, FileNumberStreamsThroughOneBlockBuffer) {
+  LongNumber number = MakeNumber(Held::kInFile, Ascending(250));
+  const std::uint32_t reads = FaultCalls(FaultCall::kReadAt);
+  const std::uint32_t writes = FaultCalls(FaultCall::kWriteAt);
+  const std::uint32_t copies = FaultCalls(FaultCall::kCopyFileData);
+  Mark();
+
+  ASSERT_EQ(ReverseDigits(number), 0u);
+  EXPECT_EQ(FaultCalls(FaultCall::kReadAt) - reads, 3u);
+  EXPECT_EQ(FaultCalls(FaultCall::kWriteAt) - writes, 3u);
+  EXPECT_EQ(FaultCalls(FaultCall::kCopyFileData) - copies, 1u);
+  EXPECT_EQ(TempDigitFiles(), std::vector<std::string>{NameOf(number)});
+  EXPECT_EQ(LargeSlotsInUse(), 0u);
+  EXPECT_EQ(SmallSlotsInUse(), 0u);
+  // The working number found a free large slot: no record at all.
+  EXPECT_TRUE(RecordsSinceMark().empty());
+  ReleaseNumber(number);
+}
+
+TEST_F(DigitReversalTest, EmptyNumberWithAFileIsReversedAndOneWithoutFails) {
+  LongNumber withFile;  // no slot, no digits
+  ASSERT_EQ(OpenTempFile(withFile), 0u);
+  EXPECT_EQ(ReverseDigits(withFile), 0u);
+  EXPECT_EQ(withFile.order, 1);
+  EXPECT_TRUE(FileBytes(withFile).empty());
+  ReleaseNumber(withFile);
+
+  LongNumber withoutFile = MakeEmptyNumber(Held::kInFile);
+  Mark();
+  EXPECT_EQ(ReverseDigits(withoutFile), 1u);
+  EXPECT_EQ(withoutFile.order, 0);
+  EXPECT_TRUE(RecordsSinceMark().empty());
+  ReleaseNumber(withoutFile);
+}
+
+constexpr std::uint32_t kDenied = 13;
+constexpr std::uint32_t kNoSpace = 28;
+
+struct ReversalFault {
+  const char* name;
+  std::function<void()> arm;
+  std::vector<LogRecord> records;
+  bool noSmallSlot = false;
+};
+
+TEST_F(DigitReversalTest, EveryFailureLeavesTheNumberUnchanged) {
+  const ReversalFault faults[] = {
+      {"no working file",
+       [] { FaultFailNth(FaultCall::kOpenFile, 1, kDenied); },
+       {ErrorRecord(u"CreateFile() function fail", kDenied)}},
+      {"no block buffer", [] {},
+       {ErrorRecord(u"LocalAlloc() function fail 1"),
+        ErrorRecord(u"LocalAlloc() funcion fail 3")},
+       true},
+      {"second block read fails",
+       [] { FaultFailNth(FaultCall::kReadAt, 2, kDenied); },
+       {ErrorRecord(u"ReadFile() function fail", kDenied)}},
+      {"last block read short",
+       [] { FaultShortNth(FaultCall::kReadAt, 3, 10, 0); },
+       {ErrorRecord(u"ReadFile() function fail", 0)}},
+      {"first block write fails",
+       [] { FaultFailNth(FaultCall::kWriteAt, 1, kNoSpace); },
+       {ErrorRecord(u"WriteFile() function fail", kNoSpace)}},
+      {"last block write short",
+       [] { FaultShortNth(FaultCall::kWriteAt, 3, 20, kNoSpace); },
+       {ErrorRecord(u"WriteFile() function fail", kNoSpace)}},
+      {"copy back fails",
+       [] { FaultFailNth(FaultCall::kCopyFileData, 1, kNoSpace); },
+       {ErrorRecord(u"Copy file fail 1")}},
+  };
+  for (const ReversalFault& fault : faults) {
+    SCOPED_TRACE(fault.name);
+    const std::vector<Digit> stored = Ascending(250);
+    LongNumber number = MakeNumber(Held::kInFile, stored);
+    const Text16 name = number.fileName;
+    Mark();
+    {
+      std::unique_ptr<SmallSlotsTaken> buffers;
+      if (fault.noSmallSlot) buffers = std::make_unique<SmallSlotsTaken>();
+      fault.arm();
+      EXPECT_EQ(ReverseDigits(number), 1u);
+    }
+    EXPECT_EQ(RecordsSinceMark(), fault.records);
+    EXPECT_EQ(number.order, 0);
+    EXPECT_EQ(number.count, 250u);
+    EXPECT_EQ(number.fileName, name);
+    EXPECT_EQ(FileBytes(number), stored);
+    // The working number's slot, file and the buffer went back.
+    EXPECT_EQ(TempDigitFiles(), std::vector<std::string>{NameOf(number)});
+    EXPECT_EQ(LargeSlotsInUse(), 0u);
+    EXPECT_EQ(SmallSlotsInUse(), 0u);
+    ReleaseNumber(number);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,333 @@
+// Creation, clone, assignment and release of long numbers across their
+// storage states, with shared slots and failed copies.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "storage/digit_transfer.h"
+#include "storage/long_number.h"
+#include "tests/storage/storage_test.h"
+#include "tests/support/fault_platform.h"
+
+namespace {
+
+using LongNumberTest = StorageTest;
+
+constexpr std::uint32_t kDenied = 13;
+constexpr std::uint32_t kNoSpace = 28;
+
+// The states a source or destination can be in, with the digits they hold.
+enum class State : std::uint8_t {
+  kInSlot,       // 30 digits in its slot
+  kSpilled,      // 10005 digits spilled from its slot into a file
+  kWithoutSlot,  // 30 digits in a file, never had a slot
+};
+const char* StateName(State state) {
+  switch (state) {
+    case State::kInSlot: return "in slot";
+    case State::kSpilled: return "spilled";
+    case State::kWithoutSlot: return "without slot";
+  }
+  return "?";
+}
+
+LongNumber MakeInState(State state, Digit from) {
+  switch (state) {
+    case State::kInSlot: return MakeNumber(Held::kInSlot, Ascending(30, from));
+    case State::kSpilled:
+      return MakeNumber(Held::kInSlot, Ascending(10005, from));
+    case State::kWithoutSlot:
+      return MakeNumber(Held::kInFile, Ascending(30, from));
+  }
+  return LongNumber{};
+}
+
+// The digits of positions 0 .. count+4, most significant first, read as one
+// range.
+std::vector<Digit> Digits(const LongNumber& number) {
+  std::vector<Digit> buffer(number.count + 5, -99);
+  EXPECT_EQ(ReadDigitRange(number, 0, number.count + 4, buffer.data()), 0u);
+  if (number.order == 0) std::reverse(buffer.begin(), buffer.end());
+  return buffer;
+}
+
+TEST_F(LongNumberTest, NewNumberTakesASlotOrLivesInAFile) {
+  LongNumber inSlot = CreateNumber();
+  EXPECT_EQ(inSlot.hasSlot, 1);
+  EXPECT_EQ(inSlot.inSlot, 1);
+  EXPECT_EQ(inSlot.capacity, 10000u);
+  EXPECT_NE(inSlot.slot, nullptr);
+  EXPECT_EQ(inSlot.count, 0u);
+  EXPECT_EQ(inSlot.order, 0);
+  EXPECT_EQ(inSlot.file, kInvalidFile);
+  EXPECT_TRUE(inSlot.fileName.empty());
+
+  LargeSlotsTaken full;
+  Mark();
+  LongNumber withoutSlot = CreateNumber();
+  EXPECT_EQ(RecordsSinceMark(),
+            std::vector<LogRecord>{ErrorRecord(u"LocalAlloc() function fail 2")});
+  EXPECT_EQ(withoutSlot.hasSlot, 0);
+  EXPECT_EQ(withoutSlot.inSlot, 0);
+  EXPECT_EQ(withoutSlot.capacity, 0u);
+  EXPECT_EQ(withoutSlot.slot, nullptr);
+  EXPECT_EQ(withoutSlot.file, kInvalidFile);
+  EXPECT_TRUE(TempDigitFiles().empty());
+  ReleaseNumber(withoutSlot);
+  ReleaseNumber(inSlot);
+}
+
+TEST_F(LongNumberTest, CloneInSlotSharesTheSlotUntilItsLastHolderGoes) {
+  for (bool cloneGoesFirst : {false, true}) {
+    SCOPED_TRACE(cloneGoesFirst ? "clone released first" : "source first");
+    LongNumber source = MakeNumber(Held::kInSlot, Ascending(30));
+    LongNumber clone = CloneNumber(source);
+    EXPECT_EQ(clone.slot, source.slot);
+    EXPECT_EQ(SlotHolders(source.slot), 2u);
+    EXPECT_EQ(clone.inSlot, 1);
+    EXPECT_EQ(clone.count, 30u);
+    EXPECT_EQ(clone.file, kInvalidFile);
+    // One store: a digit written through the clone is seen by the source.
+    const Digit seven = 7;
+    ASSERT_EQ(WriteDigitRange(clone, 0, 0, &seven), 0u);
+    EXPECT_EQ(Digits(source)[0], 7);
+
+    Digit* const slot = source.slot;
+    LongNumber& first = cloneGoesFirst ? clone : source;
+    LongNumber& second = cloneGoesFirst ? source : clone;
+    ReleaseNumber(first);
+    EXPECT_EQ(SlotHolders(slot), 1u);
+    EXPECT_EQ(Digits(second)[0], 7);
+    ReleaseNumber(second);
+    EXPECT_EQ(SlotHolders(slot), 0u);
+  }
+}
+
+TEST_F(LongNumberTest, CloneOfANumberInAFileGetsItsOwnCopy) {
+  for (State state : {State::kSpilled, State::kWithoutSlot}) {
+    SCOPED_TRACE(StateName(state));
+    LongNumber source = MakeInState(state, 1);
+    Mark();
+    LongNumber clone = CloneNumber(source);
+    EXPECT_TRUE(RecordsSinceMark().empty());
+    EXPECT_EQ(clone.hasSlot, source.hasSlot);
+    EXPECT_EQ(clone.capacity, source.capacity);
+    EXPECT_EQ(clone.slot, nullptr);
+    EXPECT_EQ(clone.inSlot, 0);
+    EXPECT_EQ(clone.count, source.count);
+    EXPECT_NE(clone.fileName, source.fileName);
+    EXPECT_EQ(FileBytes(clone), FileBytes(source));
+
+    const std::vector<Digit> before = Digits(source);
+    const Digit seven = 7;
+    ASSERT_EQ(WriteDigitRange(clone, 0, 0, &seven), 0u);
+    EXPECT_EQ(Digits(source), before);
+    ReleaseNumber(clone);
+    ReleaseNumber(source);
+  }
+}
+
+TEST_F(LongNumberTest, AssignCopiesDigitsAndKeepsTheDestinationsOwnStorage) {
+  const State states[] = {State::kInSlot, State::kSpilled, State::kWithoutSlot};
+  for (State from : states) {
+    for (State to : states) {
+      SCOPED_TRACE(testing::Message() << StateName(from) << " into "
+                                      << StateName(to));
+      LongNumber source = MakeInState(from, 1);
+      LongNumber destination = MakeInState(to, -40);
+      Digit* const ownSlot = destination.slot;
+      const PlatFile ownFile = destination.file;
+      const Text16 ownName = destination.fileName;
+      const std::vector<Digit> sourceBytes = StoredBytes(source);
+      Mark();
+
+      AssignNumber(destination, source);
+      EXPECT_TRUE(RecordsSinceMark().empty());
+      EXPECT_EQ(destination.count, source.count);
+      EXPECT_EQ(destination.hasSlot, source.hasSlot);
+      EXPECT_EQ(Digits(destination), Digits(source));
+      EXPECT_EQ(StoredBytes(source), sourceBytes);
+      if (ownSlot != nullptr) {
+        EXPECT_EQ(destination.slot, ownSlot);
+      }
+      if (ownFile != kInvalidFile) {
+        EXPECT_EQ(destination.file, ownFile);
+        EXPECT_EQ(destination.fileName, ownName);
+      }
+      if (from == State::kInSlot) {
+        EXPECT_EQ(destination.inSlot, 1);
+        EXPECT_NE(destination.slot, source.slot);
+        EXPECT_EQ(SlotHolders(destination.slot), 1u);
+      } else {
+        EXPECT_EQ(destination.inSlot, 0);
+        EXPECT_EQ(FileBytes(destination), FileBytes(source));  // bytes, length
+      }
+      // A spilled source passes on hasSlot, and with it a slot of its own.
+      if (from == State::kSpilled) {
+        EXPECT_NE(destination.slot, nullptr);
+      }
+      ReleaseNumber(destination);
+      ReleaseNumber(source);
+    }
+  }
+}
+
+TEST_F(LongNumberTest, AssignToItselfChangesNothing) {
+  for (State state : {State::kInSlot, State::kWithoutSlot}) {
+    SCOPED_TRACE(StateName(state));
+    LongNumber number = MakeInState(state, 1);
+    const std::vector<Digit> bytes = StoredBytes(number);
+    const PlatFile file = number.file;
+    Mark();
+    AssignNumber(number, number);
+    EXPECT_EQ(StoredBytes(number), bytes);
+    EXPECT_EQ(number.file, file);
+    EXPECT_EQ(TempDigitFiles().size(), file == kInvalidFile ? 0u : 1u);
+    EXPECT_TRUE(RecordsSinceMark().empty());
+    ReleaseNumber(number);
+  }
+}
+
+enum class Copy : std::uint8_t { kClone, kAssign };
+
+struct CopyFailure {
+  const char* name;
+  Copy copy;
+  bool emptySource;  // an empty number without slot, else 30 digits in a file
+  std::function<void()> arm;
+  std::vector<LogRecord> records;
+  bool destinationHasFile;
+};
+
+// Failures are only logged; the copy keeps the source's count.
+TEST_F(LongNumberTest, FailedCopyIsLoggedAndTheCopyStaysUsable) {
+  const LogRecord createFail = ErrorRecord(u"CreateFile() function fail", kDenied);
+  const auto failCopy = [] {
+    FaultFailNth(FaultCall::kCopyFileData, 1, kNoSpace);
+  };
+  const auto failOpen = [] { FaultFailNth(FaultCall::kOpenFile, 1, kDenied); };
+  const CopyFailure failures[] = {
+      {"clone of a number without digits or file", Copy::kClone, true, [] {},
+       {ErrorRecord(u"Copy file fail 1")}, true},
+      {"assign of a number without digits or file", Copy::kAssign, true, [] {},
+       {ErrorRecord(u"Copy file fail")}, true},
+      {"clone, copy fails", Copy::kClone, false, failCopy,
+       {ErrorRecord(u"Copy file fail 1")}, true},
+      {"assign, copy fails", Copy::kAssign, false, failCopy,
+       {ErrorRecord(u"Copy file fail")}, true},
+      {"clone, no file", Copy::kClone, false, failOpen, {createFail}, false},
+      {"assign, no file", Copy::kAssign, false, failOpen, {createFail}, false},
+  };
+  for (const CopyFailure& failure : failures) {
+    SCOPED_TRACE(failure.name);
+    LongNumber source = failure.emptySource
+                            ? MakeEmptyNumber(Held::kInFile)
+                            : MakeNumber(Held::kInFile, Ascending(30));
+    LongNumber destination = CreateNumber();  // replaced by the clone
+    Mark();
+    failure.arm();
+    if (failure.copy == Copy::kClone) {
+      ReleaseNumber(destination);
+      destination = CloneNumber(source);
+    } else {
+      AssignNumber(destination, source);
+    }
+    EXPECT_EQ(RecordsSinceMark(), failure.records);
+    EXPECT_EQ(destination.count, source.count);
+    EXPECT_EQ(destination.inSlot, 0);
+    EXPECT_EQ(destination.file != kInvalidFile, failure.destinationHasFile);
+    if (failure.emptySource) {
+      EXPECT_TRUE(FileBytes(destination).empty());
+      // An empty copy grows like any number.
+      const Digit one = 1;
+      EXPECT_EQ(AppendDigits(destination, 0, 0, &one), 0u);
+      EXPECT_EQ(Digits(destination)[0], 1);
+    }
+    ReleaseNumber(destination);
+    ReleaseNumber(source);
+  }
+}
+
+struct NoSlotAssign {
+  const char* name;
+  State from;
+  std::uint32_t count;  // digits of the source
+  std::function<void()> arm;
+  std::vector<LogRecord> extraRecords;  // after the two slot records
+  std::uint8_t hasSlotAfter;
+  std::uint32_t countAfter;
+  bool fileAfter;
+};
+
+// With no large slot left the destination holds the digits in its file; it
+// never claims digits in a slot it does not have.
+TEST_F(LongNumberTest, AssignWithNoSlotLeftKeepsTheDigitsInAFile) {
+  const NoSlotAssign cases[] = {
+      {"source in slot", State::kInSlot, 30, [] {}, {}, 0, 30, true},
+      {"empty source in slot", State::kInSlot, 0, [] {}, {}, 0, 0, false},
+      {"source in slot, no file",
+       State::kInSlot, 30,
+       [] { FaultFailNth(FaultCall::kOpenFile, 1, kDenied); },
+       {ErrorRecord(u"CreateFile() function fail", kDenied)}, 0, 0, false},
+      {"source in slot, short write", State::kInSlot, 30,
+       [] { FaultShortNth(FaultCall::kWriteAt, 1, 10, kNoSpace); },
+       {ErrorRecord(u"WriteFile() function fail", kNoSpace)}, 0, 10, true},
+      {"spilled source", State::kSpilled, 10005, [] {}, {}, 1, 10005, true},
+  };
+  for (const NoSlotAssign& c : cases) {
+    SCOPED_TRACE(c.name);
+    LongNumber source = MakeNumber(Held::kInSlot, Ascending(c.count));
+    LargeSlotsTaken full;
+    LongNumber destination = CreateNumber();  // no slot
+    Mark();
+    c.arm();
+
+    AssignNumber(destination, source);
+    std::vector<LogRecord> records = {
+        ErrorRecord(u"LocalAlloc() function fail 2"),
+        ErrorRecord(u"LocalAlloc() funcion fail 3")};
+    records.insert(records.end(), c.extraRecords.begin(), c.extraRecords.end());
+    EXPECT_EQ(RecordsSinceMark(), records);
+    EXPECT_EQ(destination.slot, nullptr);
+    EXPECT_EQ(destination.inSlot, 0);
+    EXPECT_EQ(destination.hasSlot, c.hasSlotAfter);
+    EXPECT_EQ(destination.count, c.countAfter);
+    EXPECT_EQ(destination.file != kInvalidFile, c.fileAfter);
+    const std::vector<Digit> sourceBytes = StoredBytes(source);
+    EXPECT_EQ(FileBytes(destination),
+              std::vector<Digit>(sourceBytes.begin(),
+                                 sourceBytes.begin() + c.countAfter));
+
+    // It goes on as a number in a file, even once slots are free again.
+    full.Release();
+    const Digit five = 5;
+    EXPECT_EQ(AppendDigits(destination, 0, 0, &five), 0u);
+    EXPECT_EQ(destination.inSlot, 0);
+    EXPECT_EQ(Digits(destination)[0], 5);
+    ReleaseNumber(destination);
+    ReleaseNumber(source);
+  }
+}
+
+TEST_F(LongNumberTest, ReleaseGivesBackSlotAndFileOnceOnly) {
+  LongNumber spilled = MakeNumber(Held::kInSlot, Ascending(10001));
+  Digit* const slot = spilled.slot;
+  ASSERT_EQ(TempDigitFiles().size(), 1u);
+  ReleaseNumber(spilled);
+  EXPECT_EQ(SlotHolders(slot), 0u);
+  EXPECT_TRUE(TempDigitFiles().empty());
+
+  // A repeated release must not take the slot from its other holder.
+  LongNumber source = MakeNumber(Held::kInSlot, Ascending(30));
+  LongNumber clone = CloneNumber(source);
+  ReleaseNumber(source);
+  ReleaseNumber(source);
+  EXPECT_EQ(SlotHolders(clone.slot), 1u);
+  EXPECT_EQ(Digits(clone)[29], 1);
+  ReleaseNumber(clone);
+}
+
+}  // namespace
