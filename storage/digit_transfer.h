@@ -5,7 +5,8 @@
 // holds position last-k (index 0 is the least significant position of the
 // range); with order 1, index k holds position first+k. Positions at or beyond
 // the number's count are not stored: a read gives 0 for them, a write skips
-// them. Only AppendDigits makes a number longer.
+// them. Only AppendDigits makes a number longer. A range with first > last is
+// a caller error: each range operation refuses it with 1 and touches nothing.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +20,8 @@ std::uint32_t ReadDigitRange(const LongNumber& number, std::uint32_t first,
 std::uint32_t WriteDigitRange(LongNumber& number, std::uint32_t first,
                               std::uint32_t last, const Digit* buffer);
 // Appends buffer[0 .. last-first] after the stored bytes, spilling a number
-// out of its slot when it would overflow: 0 appended, 1 failed.
+// out of its slot when it would overflow: 0 appended, 1 failed (also when the
+// count would pass 2^32-1).
 std::uint32_t AppendDigits(LongNumber& number, std::uint32_t first,
                            std::uint32_t last, const Digit* buffer);
 // Reverses the stored bytes and toggles order: 0 done, 1 failed (unchanged).

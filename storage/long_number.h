@@ -40,7 +40,11 @@ std::uint32_t OpenTempFile(LongNumber& number);
 // or gets its own copy of the file.
 LongNumber CloneNumber(const LongNumber& source);
 // Copies the source's digits into the destination, which keeps its own slot
-// and file where it has them.
+// and file where it has them. When the source's digits are in its slot and no
+// large slot is free for a destination without one, the destination holds the
+// digits in its file instead, as a number without slot (logged).
 LongNumber& AssignNumber(LongNumber& destination, const LongNumber& source);
 // Ends the number's life: its slot goes back, its file is closed and deleted.
+// The record is left empty, without slot or file, so a repeated release gives
+// back nothing.
 void ReleaseNumber(LongNumber& number);
