@@ -4,6 +4,7 @@
 
 #include "fft/fft_engine.h"
 #include "frame/diag_log.h"
+#include "pi/compute_pi.h"
 #include "storage/work_pool.h"
 
 namespace {
@@ -25,6 +26,13 @@ void ReleaseTransformBuffers() {
 std::int32_t _tmain() {
   WriteLogRecord(u"Enter _tmain() function", 0, 0);
   if (!gWorkPool.ready) return kExitNoMemory;
-  // The pi computation joins here when it lands.
-  return kExitDone;
+  const std::int32_t tables = InitFftTables();
+  if (tables != 0) {
+    WriteLogRecord(u"Exit _tmain() function", 0, 0);
+    return tables;
+  }
+  const std::int32_t code = ComputePi();
+  WriteLogRecord(u"Exit _tmain() function", 0, 0);
+  ReleaseTransformBuffers();
+  return code;
 }

@@ -2,6 +2,7 @@
 #include "tests/support/digit_numbers.h"
 
 #include <algorithm>
+#include <fstream>
 #include <random>
 
 #include "storage/digit_transfer.h"
@@ -83,4 +84,31 @@ Positions RandomDigits(std::uint32_t count, std::uint32_t seed) {
   Positions out(count);
   for (int& d : out) d = digit(random);
   return out;
+}
+
+Positions NormalizedDigits(const Positions& digits) {
+  Positions out(digits.size());
+  int carry = 0;
+  for (std::size_t p = digits.size(); p-- > 0;) {
+    const int v = digits[p] + carry;
+    int q = v / 10;
+    int d = v - 10 * q;
+    if (d < 0) d += 10, q -= 1;
+    out[p] = d;
+    carry = q;
+  }
+  return out;
+}
+
+Positions KnownFractionDigits(const std::string& file) {
+  std::ifstream in(std::string(DF_TEST_DATA_DIR) + "/" + file);
+  std::string text;
+  std::getline(in, text);
+  Positions digits;
+  const std::size_t point = text.find('.');
+  if (point == std::string::npos) return digits;
+  for (std::size_t k = point + 1; k < text.size(); ++k) {
+    if (text[k] >= '0' && text[k] <= '9') digits.push_back(text[k] - '0');
+  }
+  return digits;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,15 @@ std::int64_t CarryOutOfValue(std::vector<std::int64_t> digits, bool* allZero);
 // units of its last position (lo <= 0 <= hi, both small).
 bool ValueWithinUnits(std::vector<std::int64_t> digits, std::int64_t lo,
                       std::int64_t hi);
+
+// The ordinary digits (0..9) of a non-negative signed-digit value, carries
+// taken with floor division from the last position; a carry out of position 0
+// is dropped.
+Positions NormalizedDigits(const Positions& digits);
+
+// The fraction digits of a known constant from the test data folder
+// ("pi.txt", "sqrt-half.txt"), as digit values.
+Positions KnownFractionDigits(const std::string& file);
 
 // Random signed digits in -9..9.
 Positions RandomDigits(std::uint32_t count, std::uint32_t seed);

@@ -21,6 +21,7 @@ struct FaultState {
   std::optional<PlatLocalTime> localTime;
   std::optional<std::int64_t> calendarSeconds;
   std::optional<std::u16string> programPath;
+  void (*onFlush)(PlatFile file) = nullptr;
 };
 
 constinit FaultState gState;
@@ -113,6 +114,7 @@ bool FaultFileSize(PlatFile file, std::uint64_t* size) {
 }
 
 bool FaultFlush(PlatFile file) {
+  if (gState.onFlush != nullptr) gState.onFlush(file);
   return !Fails(FaultCall::kFlush) && Native().flush(file);
 }
 
@@ -252,5 +254,7 @@ void FaultFixCalendarSeconds(std::int64_t seconds) {
 void FaultFixProgramPath(const std::string& path) {
   gState.programPath = std::u16string(path.begin(), path.end());
 }
+
+void FaultOnFlush(void (*hook)(PlatFile file)) { gState.onFlush = hook; }
 
 void FaultPlatformInstall() { PlatformInstall(&kFaultCalls); }

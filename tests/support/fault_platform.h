@@ -48,5 +48,9 @@ void FaultFixCalendarSeconds(std::int64_t seconds);
 // The program's path as the platform reports it (UTF-8 here for convenience).
 void FaultFixProgramPath(const std::string& path);
 
+// Calls hook with the file before every flush passes to the backend, so a
+// test can look at a file at the moment the program flushes it.
+void FaultOnFlush(void (*hook)(PlatFile file));
+
 // Installs the decorator over the native backend (idempotent).
 void FaultPlatformInstall();

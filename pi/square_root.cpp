@@ -1,0 +1,31 @@
+// Heron steps for the square root: one division, one addition and one halving
+// per step.
+#include "pi/square_root.h"
+
+#include "arith/add_subtract.h"
+#include "arith/halve_double.h"
+#include "fft/divide_numbers.h"
+#include "frame/work_counters.h"
+#include "pi/start_digits.h"
+#include "storage/digit_transfer.h"
+
+namespace {
+// Heron steps of every square root; convergence is not tested.
+constexpr int kHeronSteps = 15;
+}  // namespace
+
+LongNumber SquareRoot(const LongNumber& x) {
+  ++gWorkCounters.squareRoots;
+  LongNumber r = CreateNumber();
+  AppendDigits(r, 0, sizeof OneDigits - 1, OneDigits);
+  for (int step = 0; step < kHeronSteps; ++step) {
+    LongNumber quotient = DivideNumbers(x, r);
+    LongNumber sum = AddNumbers(r, quotient);
+    LongNumber half = HalveNumber(sum);
+    AssignNumber(r, half);
+    ReleaseNumber(half);
+    ReleaseNumber(sum);
+    ReleaseNumber(quotient);
+  }
+  return r;
+}
