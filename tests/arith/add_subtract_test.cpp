@@ -121,10 +121,7 @@ TEST_F(AddSubtractTest, MissingScratchBuffersGiveAnEmptyNumber) {
                           Kind{true, u"LocalAlloc() function fail 3"}}) {
     for (const std::uint32_t leaveFree : {0u, 1u}) {
       LongNumber a = MakeNumber(Sparse(4, {{3, 1}}));
-      std::vector<Digit*> taken;
-      for (std::uint32_t i = 0; i < kSmallSlotCount - leaveFree; ++i) {
-        taken.push_back(AllocSlot(kSmallSlot));
-      }
+      std::optional<SlotsTaken> taken(std::in_place, kSmallSlot, leaveFree);
       const std::size_t before = Records().size();
       const std::uint32_t largeBefore = LargeSlotsInUse();
       LongNumber result = kind.subtract ? SubtractNumbers(a, a) : AddNumbers(a, a);
@@ -136,7 +133,7 @@ TEST_F(AddSubtractTest, MissingScratchBuffersGiveAnEmptyNumber) {
       EXPECT_EQ(RecordsSince(before),
                 (std::vector<LogRecord>{ErrorRecord(u"LocalAlloc() function fail 1"),
                                         ErrorRecord(kind.message)}));
-      for (Digit* slot : taken) FreeSlot(slot, kSmallSlot);
+      taken.reset();
       ReleaseNumber(result);
       ReleaseNumber(a);
     }

@@ -75,10 +75,7 @@ TEST_F(HalveDoubleTest, MissingScratchBuffersGiveAnEmptyNumber) {
   for (const bool halve : {true, false}) {
     for (const std::uint32_t leaveFree : {0u, 1u}) {
       LongNumber x = MakeNumber(Sparse(4, {{3, 1}}));
-      std::vector<Digit*> taken;
-      for (std::uint32_t i = 0; i < kSmallSlotCount - leaveFree; ++i) {
-        taken.push_back(AllocSlot(kSmallSlot));
-      }
+      std::optional<SlotsTaken> taken(std::in_place, kSmallSlot, leaveFree);
       const std::size_t before = Records().size();
       LongNumber result = halve ? HalveNumber(x) : DoubleNumber(x);
       EXPECT_EQ(result.count, 0u);
@@ -87,7 +84,7 @@ TEST_F(HalveDoubleTest, MissingScratchBuffersGiveAnEmptyNumber) {
       EXPECT_EQ(RecordsSince(before),
                 (std::vector<LogRecord>{ErrorRecord(u"LocalAlloc() function fail 1"),
                                         ErrorRecord(u"LocalAlloc() function fail")}));
-      for (Digit* slot : taken) FreeSlot(slot, kSmallSlot);
+      taken.reset();
       ReleaseNumber(result);
       ReleaseNumber(x);
     }

@@ -129,10 +129,7 @@ TEST_F(SignNormalizeTest, PropagateCarryBlockFloorsEachPosition) {
 
 TEST_F(SignNormalizeTest, NoScratchBufferLeavesEverythingAsItWas) {
   LongNumber x = MakeNumber({0, 0, 0, 3, -5});
-  std::vector<Digit*> taken;
-  for (std::uint32_t i = 0; i < kSmallSlotCount; ++i) {
-    taken.push_back(AllocSlot(kSmallSlot));
-  }
+  std::optional<SlotsTaken> taken(std::in_place, kSmallSlot);
   const std::size_t before = Records().size();
   Digit digit = 0;
   std::uint32_t position = 0;
@@ -149,7 +146,7 @@ TEST_F(SignNormalizeTest, NoScratchBufferLeavesEverythingAsItWas) {
   // Normalisation asks the sign first, so its message appears twice.
   EXPECT_EQ(RecordsSince(before),
             (std::vector<LogRecord>{pool, own, pool, own, pool, own, pool, own}));
-  for (Digit* slot : taken) FreeSlot(slot, kSmallSlot);
+  taken.reset();
   ReleaseNumber(x);
 }
 

@@ -23,12 +23,7 @@ struct FaultKind {
 bool RunWithFault(const FaultKind& kind, std::uint32_t nth) {
   FaultReset();
   ScratchDir scratch;
-  PlatLocalTime wednesday{};
-  wednesday.dayOfWeek = 3;
-  FaultFixLocalTime(wednesday);
-  FaultFixProgramPath(scratch.path() + "/Digitforge");
-  OpenDiagLog();
-  InitWorkPool();
+  StartFrame(scratch);
   EXPECT_EQ(InitFftTables(), 0);
   if (kind.shortTransfer) {
     FaultShortNth(kind.call, nth, 100, kind.error);
@@ -44,11 +39,8 @@ bool RunWithFault(const FaultKind& kind, std::uint32_t nth) {
   for (std::uint8_t count : gWorkPool.useCount) slotsTaken += count;
   EXPECT_EQ(slotsTaken, 0u);
   EXPECT_TRUE(TempDigitFiles().empty());
-  ReleaseWorkPool();
-  CloseDiagLog();
-  bool bomOk;
-  const auto records = ParseLogBytes(
-      ReadWholeFile(scratch.path() + "/log/Digitforge-3.log"), &bomOk);
+  StopFrame();
+  const auto records = FrameLogRecords(scratch);
   // A failed flush is not logged; every other fault leaves one record.
   EXPECT_EQ(records.size(), fired && !kind.allowed.empty() ? 1u : 0u);
   for (const LogRecord& record : records) {

@@ -302,10 +302,7 @@ TEST_F(MultiplyDivideTest, OneDividedByOneIsExactlyOne) {
 
 TEST_F(MultiplyDivideTest, DivisionWithoutAScratchBufferGivesAnEmptyQuotient) {
   LongNumber one = MakeNumber({0, 0, 0, 1});
-  std::vector<Digit*> taken;
-  for (std::uint32_t i = 0; i < kSmallSlotCount; ++i) {
-    taken.push_back(AllocSlot(kSmallSlot));
-  }
+  std::optional<SlotsTaken> taken(std::in_place, kSmallSlot);
   const std::size_t before = Records().size();
   LongNumber quotient = DivideNumbers(one, one);
   EXPECT_EQ(quotient.count, 0u);
@@ -313,7 +310,7 @@ TEST_F(MultiplyDivideTest, DivisionWithoutAScratchBufferGivesAnEmptyQuotient) {
   EXPECT_EQ(RecordsSince(before),
             (std::vector<LogRecord>{ErrorRecord(u"LocalAlloc() function fail 1"),
                                     ErrorRecord(u"LocalAlloc() function fail")}));
-  for (Digit* slot : taken) FreeSlot(slot, kSmallSlot);
+  taken.reset();
   ReleaseNumber(quotient);
   ReleaseNumber(one);
 }

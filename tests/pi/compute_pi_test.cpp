@@ -52,12 +52,7 @@ class ComputePiTest : public ::testing::Test {
     gRun = new PiRun;
     FaultReset();
     auto scratch = std::make_unique<ScratchDir>();
-    PlatLocalTime wednesday{};
-    wednesday.dayOfWeek = 3;
-    FaultFixLocalTime(wednesday);
-    FaultFixProgramPath(scratch->path() + "/Digitforge");
-    OpenDiagLog();
-    InitWorkPool();
+    StartFrame(*scratch);
     gWorkCounters = WorkCounters{};
     gPiObserver.afterStartRoot = CaptureStartRoot;
     gPiObserver.beforeBufferRelease = CaptureResult;
@@ -70,12 +65,8 @@ class ComputePiTest : public ::testing::Test {
     gRun->counters = gWorkCounters;
     gRun->leftFiles = TempDigitFiles();
     for (std::uint8_t count : gWorkPool.useCount) gRun->slotsLeft += count;
-    ReleaseWorkPool();
-    CloseDiagLog();
-    bool bomOk;
-    gRun->records =
-        ParseLogBytes(ReadWholeFile(scratch->path() + "/log/Digitforge-3.log"),
-                      &bomOk);
+    StopFrame();
+    gRun->records = FrameLogRecords(*scratch);
     FaultReset();
   }
   static void TearDownTestSuite() {

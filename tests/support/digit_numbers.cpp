@@ -37,27 +37,45 @@ Positions DigitsOf(const LongNumber& number) {
   return out;
 }
 
-AllLargeSlotsTaken::AllLargeSlotsTaken() {
-  for (Digit* slot; (slot = AllocSlot(kLargeSlot)) != nullptr;) {
+SlotsTaken::SlotsTaken(std::uint8_t kind, std::uint32_t leaveFree)
+    : kind_(kind) {
+  const std::uint32_t total =
+      kind == kSmallSlot ? kSmallSlotCount : kLargeSlotCount;
+  while (taken_.size() + leaveFree < total) {
+    Digit* slot = AllocSlot(kind);
+    if (slot == nullptr) break;
     taken_.push_back(slot);
   }
 }
 
-AllLargeSlotsTaken::~AllLargeSlotsTaken() {
-  for (Digit* slot : taken_) FreeSlot(slot, kLargeSlot);
+SlotsTaken::~SlotsTaken() {
+  for (Digit* slot : taken_) FreeSlot(slot, kind_);
 }
 
-std::int64_t CarryOutOfValue(std::vector<std::int64_t> digits, bool* allZero) {
+namespace {
+
+// Brings integer digits (position 0 first, any magnitudes) into 0..9 in place
+// with floor division from the last position; returns the carry out of
+// position 0.
+std::int64_t FloorDigits(std::vector<std::int64_t>& digits) {
   std::int64_t carry = 0;
-  *allZero = true;
   for (std::size_t p = digits.size(); p-- > 0;) {
     const std::int64_t v = digits[p] + carry;
     std::int64_t q = v / 10;
     std::int64_t d = v - 10 * q;
     if (d < 0) d += 10, q -= 1;
-    if (d != 0) *allZero = false;
+    digits[p] = d;
     carry = q;
   }
+  return carry;
+}
+
+}  // namespace
+
+std::int64_t CarryOutOfValue(std::vector<std::int64_t> digits, bool* allZero) {
+  const std::int64_t carry = FloorDigits(digits);
+  *allZero = std::all_of(digits.begin(), digits.end(),
+                         [](std::int64_t d) { return d == 0; });
   return carry;
 }
 
@@ -66,16 +84,9 @@ bool ValueWithinUnits(std::vector<std::int64_t> digits, std::int64_t lo,
   if (digits.empty()) return lo <= 0 && 0 <= hi;
   // Shift the value by -lo units; it must then be a single last digit 0..hi-lo.
   digits.back() -= lo;
-  std::int64_t carry = 0;
-  for (std::size_t p = digits.size(); p-- > 0;) {
-    const std::int64_t v = digits[p] + carry;
-    std::int64_t q = v / 10;
-    std::int64_t d = v - 10 * q;
-    if (d < 0) d += 10, q -= 1;
-    if (p + 1 == digits.size() ? d > hi - lo : d != 0) return false;
-    carry = q;
-  }
-  return carry == 0;
+  if (FloorDigits(digits) != 0 || digits.back() > hi - lo) return false;
+  return std::all_of(digits.begin(), digits.end() - 1,
+                     [](std::int64_t d) { return d == 0; });
 }
 
 Positions RandomDigits(std::uint32_t count, std::uint32_t seed) {
@@ -87,17 +98,9 @@ Positions RandomDigits(std::uint32_t count, std::uint32_t seed) {
 }
 
 Positions NormalizedDigits(const Positions& digits) {
-  Positions out(digits.size());
-  int carry = 0;
-  for (std::size_t p = digits.size(); p-- > 0;) {
-    const int v = digits[p] + carry;
-    int q = v / 10;
-    int d = v - 10 * q;
-    if (d < 0) d += 10, q -= 1;
-    out[p] = d;
-    carry = q;
-  }
-  return out;
+  std::vector<std::int64_t> wide(digits.begin(), digits.end());
+  FloorDigits(wide);
+  return Positions(wide.begin(), wide.end());
 }
 
 Positions KnownFractionDigits(const std::string& file) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "storage/long_number.h"
+#include "storage/work_pool.h"
 
 using Positions = std::vector<int>;  // digit of position 0, 1, 2, ...
 
@@ -22,14 +23,23 @@ LongNumber MakeNumber(const Positions& digits);
 // The number's digits, position 0 first, count of them.
 Positions DigitsOf(const LongNumber& number);
 
-// Takes every free large slot for its lifetime, so new numbers live in files.
-class AllLargeSlotsTaken {
+// Takes every free slot of the kind but leaveFree for its lifetime.
+class SlotsTaken {
  public:
-  AllLargeSlotsTaken();
-  ~AllLargeSlotsTaken();
+  explicit SlotsTaken(std::uint8_t kind, std::uint32_t leaveFree = 0);
+  ~SlotsTaken();
+  SlotsTaken(const SlotsTaken&) = delete;
+  SlotsTaken& operator=(const SlotsTaken&) = delete;
 
  private:
+  std::uint8_t kind_;
   std::vector<Digit*> taken_;
+};
+
+// Takes every free large slot, so new numbers live in files.
+class AllLargeSlotsTaken : public SlotsTaken {
+ public:
+  AllLargeSlotsTaken() : SlotsTaken(kLargeSlot) {}
 };
 
 // Exact oracle: the carry out of position 0 after bringing the integer digit

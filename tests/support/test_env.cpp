@@ -142,35 +142,44 @@ LogRecord ErrorRecord(std::u16string message, std::uint32_t comCode) {
   return LogRecord{comCode, 0, 1, std::move(message)};
 }
 
-void FrameTest::SetUp() {
-  FaultReset();
-  scratch_ = new ScratchDir();
+void StartFrame(const ScratchDir& scratch) {
   PlatLocalTime wednesday{};
   wednesday.dayOfWeek = 3;
   FaultFixLocalTime(wednesday);
-  FaultFixProgramPath(scratch_->path() + "/Digitforge");
+  FaultFixProgramPath(scratch.path() + "/Digitforge");
   OpenDiagLog();
   InitWorkPool();
+}
+
+void StopFrame() {
+  ReleaseWorkPool();
+  CloseDiagLog();
+}
+
+std::vector<LogRecord> FrameLogRecords(const ScratchDir& scratch) {
+  bool bomOk;
+  return ParseLogBytes(
+      ReadWholeFile(scratch.path() + "/log/Digitforge-3.log"), &bomOk);
+}
+
+void FrameTest::SetUp() {
+  FaultReset();
+  scratch_ = new ScratchDir();
+  StartFrame(*scratch_);
 }
 
 void FrameTest::TearDown() {
   EXPECT_EQ(SmallSlotsInUse(), 0u) << "a small slot is still taken";
   EXPECT_EQ(LargeSlotsInUse(), 0u) << "a large slot is still taken";
   EXPECT_TRUE(TempDigitFiles().empty()) << "a temporary digit file is left";
-  ReleaseWorkPool();
-  CloseDiagLog();
+  StopFrame();
   FaultReset();
   delete scratch_;
   scratch_ = nullptr;
 }
 
-std::string FrameTest::LogPath() const {
-  return scratch_->path() + "/log/Digitforge-3.log";
-}
-
 std::vector<LogRecord> FrameTest::Records() const {
-  bool bomOk;
-  return ParseLogBytes(ReadWholeFile(LogPath()), &bomOk);
+  return FrameLogRecords(*scratch_);
 }
 
 std::vector<LogRecord> FrameTest::RecordsSince(std::size_t before) const {

@@ -49,6 +49,13 @@ std::vector<LogRecord> ParseLogBytes(const std::string& bytes, bool* bomOk);
 // An error record as the program writes it (externalCode 1).
 LogRecord ErrorRecord(std::u16string message, std::uint32_t comCode = 0);
 
+// Opens the log in <scratch>/log (the program's path and the weekday, 3, are
+// fixed) and reserves the pool; StopFrame undoes both.
+void StartFrame(const ScratchDir& scratch);
+void StopFrame();
+// The records of the log StartFrame opened in that scratch directory.
+std::vector<LogRecord> FrameLogRecords(const ScratchDir& scratch);
+
 // Starts the log (in <scratch>/log, weekday fixed to 3) and the pool in a
 // scratch directory; at the end checks that no slot is still taken and no
 // temporary digit file is left, then shuts both down.
@@ -62,7 +69,6 @@ class FrameTest : public ::testing::Test {
   std::vector<std::u16string> Messages() const;
   // The records after the first `before` ones.
   std::vector<LogRecord> RecordsSince(std::size_t before) const;
-  std::string LogPath() const;
 
   static std::uint32_t SmallSlotsInUse();
   static std::uint32_t LargeSlotsInUse();
