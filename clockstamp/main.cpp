@@ -1,0 +1,4 @@
+// Entry point of the Clockstamp program; all of its logic lives in RunClockstamp.
+#include "clockstamp/clockstamp.h"
+
+int main() { return clockstamp::RunClockstamp(); }
