@@ -125,8 +125,7 @@ Digits EngineSquare(const Digits& a, std::int32_t maxOut, std::size_t size) {
 double RoundingMargin(std::int32_t n, const std::vector<std::int64_t>& exact) {
   double margin = 0.0;
   for (std::size_t k = 0; k < exact.size(); ++k) {
-    const double value =
-        ConvolutionValueAt(n, static_cast<std::int32_t>(k));
+    const double value = ConvolutionValueAt(n, static_cast<std::int32_t>(k));
     margin = std::max(margin, std::fabs(value - static_cast<double>(exact[k])));
   }
   return margin;
@@ -228,22 +227,22 @@ TEST_F(FftProductTest, OutputMayBeEitherInput) {
   ASSERT_EQ(MulUseFFT(intoA.data(), 1500, b.data(), 900, intoA.data(), count),
             0);
   Digits expected = OracleProduct(a, b, count, size);
-  EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + count,
-                         intoA.begin()));
+  EXPECT_TRUE(
+      std::equal(expected.begin(), expected.begin() + count, intoA.begin()));
 
   Digits intoB(size, kUntouched);
   std::copy(b.begin(), b.end(), intoB.begin());
   ASSERT_EQ(MulUseFFT(a.data(), 1500, intoB.data(), 900, intoB.data(), count),
             0);
-  EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + count,
-                         intoB.begin()));
+  EXPECT_TRUE(
+      std::equal(expected.begin(), expected.begin() + count, intoB.begin()));
 
   Digits square(2 * a.size(), kUntouched);
   std::copy(a.begin(), a.end(), square.begin());
   ASSERT_EQ(SquareUseFFT(square.data(), 1500, square.data(), 2999), 0);
   expected = OracleProduct(a, a, 2999, square.size());
-  EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + 2999,
-                         square.begin()));
+  EXPECT_TRUE(
+      std::equal(expected.begin(), expected.begin() + 2999, square.begin()));
 }
 
 TEST_F(FftProductTest, SquareIsTheProductWithItself) {
@@ -288,8 +287,7 @@ TEST_F(FftProductTest, NinesAtFullSizeStayExactWithMargin) {
     SCOPED_TRACE(c.name);
     const bool square = c.lenB == 0;
     const std::int32_t lenB = square ? c.lenA : c.lenB;
-    const std::vector<std::int64_t> exact =
-        UniformConvolution(9, c.lenA, lenB);
+    const std::vector<std::int64_t> exact = UniformConvolution(9, c.lenA, lenB);
     const std::size_t size = BufferFor(c.lenA, lenB);
     Digits expected(size, kUntouched);
     CarryWalk(exact, c.maxOut, &expected);
@@ -323,14 +321,14 @@ TEST_F(FftProductTest, TransformSizeLimit) {
   EXPECT_EQ(MulUseFFT(big.data(), kMaxPoints - 72, big.data(), 73, out.data(),
                       kMaxPoints),
             1);
-  EXPECT_EQ(MulUseFFT(big.data(), kMaxPoints, big.data(), 1, out.data(),
-                      kMaxPoints),
-            1);
-  EXPECT_EQ(SquareUseFFT(big.data(), kMaxPoints / 2 + 1, out.data(),
-                         kMaxPoints),
-            1);
+  EXPECT_EQ(
+      MulUseFFT(big.data(), kMaxPoints, big.data(), 1, out.data(), kMaxPoints),
+      1);
+  EXPECT_EQ(
+      SquareUseFFT(big.data(), kMaxPoints / 2 + 1, out.data(), kMaxPoints), 1);
   EXPECT_EQ(out, Digits(kMaxPoints, kUntouched));
-  const LogRecord tooBig = ErrorRecord(u"Error:FFT Size is too big in MulUseFFT");
+  const LogRecord tooBig =
+      ErrorRecord(u"Error:FFT Size is too big in MulUseFFT");
   EXPECT_EQ(Records(), std::vector<LogRecord>(3, tooBig));
 }
 
@@ -339,9 +337,9 @@ TEST_F(FftProductTest, TransformSizeLimit) {
 TEST_F(FftProductTest, NegativeLengthIsAnEmptyString) {
   const Digits big(kMaxPoints + 100, 9);
   Digits out(8, kUntouched);
-  EXPECT_EQ(MulUseFFT(big.data(), -100, big.data(), kMaxPoints + 100,
-                      out.data(), 8),
-            1);
+  EXPECT_EQ(
+      MulUseFFT(big.data(), -100, big.data(), kMaxPoints + 100, out.data(), 8),
+      1);
   EXPECT_EQ(out, Digits(8, kUntouched));
   EXPECT_EQ(Records().size(), 1u);
 

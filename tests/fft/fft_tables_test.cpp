@@ -140,7 +140,8 @@ TEST_F(FftTablesTest, CallsBeforeTheTablesAreRefused) {
   EXPECT_EQ(SquareUseFFT(a, 1, out.data(), 4), 1);
 
   EXPECT_EQ(out, std::vector<Digit>(4, 77));
-  const LogRecord tooBig = ErrorRecord(u"Error:FFT Size is too big in MulUseFFT");
+  const LogRecord tooBig =
+      ErrorRecord(u"Error:FFT Size is too big in MulUseFFT");
   EXPECT_EQ(Records(), std::vector<LogRecord>(3, tooBig));
 }
 
