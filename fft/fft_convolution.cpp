@@ -70,6 +70,10 @@ void CombineLanesAt(SplitSignal a, SplitSignal b, std::int32_t p,
   SetLanesDownFrom(a, mirror - 1, c.atMirror);
 }
 
+// Digits are decimal: each position keeps its value modulo this and carries
+// the rest to the next more significant position.
+constexpr std::int64_t kDigitBase = 10;
+
 // floor(v) for finite |v| < 2^62, exact, without a library call.
 std::int64_t FloorToInt64(double v) {
   const auto truncated = static_cast<std::int64_t>(v);
@@ -153,8 +157,9 @@ void FftToDigits(SplitSignal product, const FftPlan& plan, Digit* out,
   for (std::int32_t i = count - 1; i >= 0; --i) {
     const double x = PackedValue(product, i) * scale;
     const std::int64_t v = FloorToInt64(x + 0.5) + carry;
-    carry = v / 10;  // truncates toward zero: negative values keep their sign
-    out[i] = static_cast<Digit>(v - 10 * carry);
+    // Truncating toward zero keeps negative values' digits negative.
+    carry = v / kDigitBase;
+    out[i] = static_cast<Digit>(v - kDigitBase * carry);
   }
 }
 
