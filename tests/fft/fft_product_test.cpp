@@ -1,7 +1,6 @@
 // Products and squares of the transform engine against an independent
-// oracle: exact 64-bit integer convolution followed by the documented
-// rounding-free carry walk and cut. Every output byte, written or not, must
-// match.
+// oracle: exact 64-bit integer convolution, then the same carry walk and cut
+// on those exact values. Every output byte, written or not, must match.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,7 +23,7 @@ using Digits = std::vector<Digit>;
 
 // Bytes the output buffers start with, so untouched positions show.
 constexpr Digit kUntouched = 0x55;
-// Largest transform, and the most positions one can produce.
+// Largest transform size: lenA + lenB may reach it, not pass it.
 constexpr std::int32_t kMaxPoints = 131072;
 
 // Frees the tables the way the entry function does at the end of a run, and
