@@ -17,8 +17,9 @@ void TextStorageFree(void* block) { PlatHeapFree(block); }
 
 namespace {
 
-// Digits of magnitude in the given base, most significant first.
-Text16 DigitsOf(std::uint64_t magnitude, unsigned base) {
+// Digits of magnitude in the given base, most significant first, after a
+// minus sign when negative.
+Text16 DigitsOf(std::uint64_t magnitude, unsigned base, bool negative = false) {
   static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
   char16_t reversed[24];
   int n = 0;
@@ -27,6 +28,7 @@ Text16 DigitsOf(std::uint64_t magnitude, unsigned base) {
     magnitude /= base;
   } while (magnitude != 0);
   Text16 out;
+  if (negative) out.push_back(u'-');
   while (n > 0) out.push_back(reversed[--n]);
   return out;
 }
@@ -36,7 +38,7 @@ Text16 ConvertInteger(char16_t conversion, std::int64_t value) {
   switch (conversion) {
     case u'd':
       if (value < 0) {
-        return u"-" + DigitsOf(static_cast<std::uint64_t>(-(value + 1)) + 1, 10);
+        return DigitsOf(static_cast<std::uint64_t>(-(value + 1)) + 1, 10, true);
       }
       return DigitsOf(static_cast<std::uint64_t>(value), 10);
     case u'u':
