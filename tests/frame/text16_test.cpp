@@ -42,7 +42,6 @@ TEST(FormatText, FillsSeveralArgumentsInOrder) {
 }
 
 TEST(TextStorageDeathTest, RunningOutOfTextMemoryEndsTheProcess) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
       {
         FaultFailNth(FaultCall::kHeapAlloc, 1, 12, true);
