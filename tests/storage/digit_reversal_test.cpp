@@ -132,8 +132,8 @@ TEST_F(DigitReversalTest, EveryFailureLeavesTheNumberUnchanged) {
     const Text16 name = number.fileName;
     Mark();
     {
-      std::unique_ptr<SmallSlotsTaken> buffers;
-      if (fault.noSmallSlot) buffers = std::make_unique<SmallSlotsTaken>();
+      std::unique_ptr<AllSmallSlotsTaken> buffers;
+      if (fault.noSmallSlot) buffers = std::make_unique<AllSmallSlotsTaken>();
       fault.arm();
       EXPECT_EQ(ReverseDigits(number), 1u);
     }

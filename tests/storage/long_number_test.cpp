@@ -65,7 +65,7 @@ TEST_F(LongNumberTest, NewNumberTakesASlotOrLivesInAFile) {
   EXPECT_EQ(inSlot.file, kInvalidFile);
   EXPECT_TRUE(inSlot.fileName.empty());
 
-  LargeSlotsTaken full;
+  AllLargeSlotsTaken full;
   Mark();
   LongNumber withoutSlot = CreateNumber();
   EXPECT_EQ(RecordsSinceMark(),
@@ -280,7 +280,7 @@ TEST_F(LongNumberTest, AssignWithNoSlotLeftKeepsTheDigitsInAFile) {
   for (const NoSlotAssign& c : cases) {
     SCOPED_TRACE(c.name);
     LongNumber source = MakeNumber(Held::kInSlot, Ascending(c.count));
-    LargeSlotsTaken full;
+    AllLargeSlotsTaken full;
     LongNumber destination = CreateNumber();  // no slot
     Mark();
     c.arm();

@@ -1,5 +1,5 @@
 // Helpers of the long-number tests: numbers built in a chosen storage state,
-// their raw stored bytes, a full pool of large slots, and log records written
+// their raw stored bytes, and log records written
 // since a mark.
 #pragma once
 
@@ -9,6 +9,7 @@
 
 #include "storage/digit_transfer.h"
 #include "storage/long_number.h"
+#include "tests/support/digit_numbers.h"
 #include "tests/support/test_env.h"
 
 // Where a test number keeps its digits.
@@ -17,31 +18,6 @@ enum class Held : std::uint8_t {
   kInFile,  // made while no large slot was free: a file from its first digit
 };
 const char* HeldName(Held held);
-
-// Takes every free large slot; gives them back on Release or destruction.
-class LargeSlotsTaken {
- public:
-  LargeSlotsTaken();
-  ~LargeSlotsTaken();
-  LargeSlotsTaken(const LargeSlotsTaken&) = delete;
-  LargeSlotsTaken& operator=(const LargeSlotsTaken&) = delete;
-  void Release();
-
- private:
-  std::vector<Digit*> slots_;
-};
-
-// Same for small slots.
-class SmallSlotsTaken {
- public:
-  SmallSlotsTaken();
-  ~SmallSlotsTaken();
-  SmallSlotsTaken(const SmallSlotsTaken&) = delete;
-  SmallSlotsTaken& operator=(const SmallSlotsTaken&) = delete;
-
- private:
-  std::vector<Digit*> slots_;
-};
 
 // An empty number in the chosen state.
 LongNumber MakeEmptyNumber(Held held);
@@ -67,7 +43,7 @@ std::string NameOf(const LongNumber& number);
 class StorageTest : public FrameTest {
  protected:
   void Mark() { mark_ = Records().size(); }
-  std::vector<LogRecord> RecordsSinceMark() const;
+  std::vector<LogRecord> RecordsSinceMark() const { return RecordsSince(mark_); }
 
  private:
   std::size_t mark_ = 0;

@@ -7,36 +7,9 @@ const char* HeldName(Held held) {
   return held == Held::kInSlot ? "in slot" : "in file";
 }
 
-LargeSlotsTaken::LargeSlotsTaken() {
-  for (std::uint32_t j = 0; j < kLargeSlotCount; ++j) {
-    Digit* slot = AllocSlot(kLargeSlot);
-    if (slot == nullptr) break;
-    slots_.push_back(slot);
-  }
-}
-
-LargeSlotsTaken::~LargeSlotsTaken() { Release(); }
-
-void LargeSlotsTaken::Release() {
-  for (Digit* slot : slots_) FreeSlot(slot, kLargeSlot);
-  slots_.clear();
-}
-
-SmallSlotsTaken::SmallSlotsTaken() {
-  for (std::uint32_t i = 0; i < kSmallSlotCount; ++i) {
-    Digit* slot = AllocSlot(kSmallSlot);
-    if (slot == nullptr) break;
-    slots_.push_back(slot);
-  }
-}
-
-SmallSlotsTaken::~SmallSlotsTaken() {
-  for (Digit* slot : slots_) FreeSlot(slot, kSmallSlot);
-}
-
 LongNumber MakeEmptyNumber(Held held) {
   if (held == Held::kInSlot) return CreateNumber();
-  LargeSlotsTaken full;
+  AllLargeSlotsTaken full;
   return CreateNumber();
 }
 
@@ -89,9 +62,3 @@ std::uint32_t SlotHolders(const Digit* slot) {
 
 std::string NameOf(const LongNumber& number) { return Utf8(number.fileName); }
 
-std::vector<LogRecord> StorageTest::RecordsSinceMark() const {
-  std::vector<LogRecord> all = Records();
-  if (mark_ >= all.size()) return {};
-  return std::vector<LogRecord>(all.begin() + static_cast<long>(mark_),
-                                all.end());
-}

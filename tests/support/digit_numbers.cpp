@@ -48,8 +48,11 @@ SlotsTaken::SlotsTaken(std::uint8_t kind, std::uint32_t leaveFree)
   }
 }
 
-SlotsTaken::~SlotsTaken() {
+SlotsTaken::~SlotsTaken() { Release(); }
+
+void SlotsTaken::Release() {
   for (Digit* slot : taken_) FreeSlot(slot, kind_);
+  taken_.clear();
 }
 
 namespace {

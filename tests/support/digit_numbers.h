@@ -30,6 +30,8 @@ class SlotsTaken {
   ~SlotsTaken();
   SlotsTaken(const SlotsTaken&) = delete;
   SlotsTaken& operator=(const SlotsTaken&) = delete;
+  // Gives the slots back before the object ends.
+  void Release();
 
  private:
   std::uint8_t kind_;
@@ -40,6 +42,12 @@ class SlotsTaken {
 class AllLargeSlotsTaken : public SlotsTaken {
  public:
   AllLargeSlotsTaken() : SlotsTaken(kLargeSlot) {}
+};
+
+// Takes every free small slot, so no scratch buffer can be had.
+class AllSmallSlotsTaken : public SlotsTaken {
+ public:
+  AllSmallSlotsTaken() : SlotsTaken(kSmallSlot) {}
 };
 
 // Exact oracle: the carry out of position 0 after bringing the integer digit
