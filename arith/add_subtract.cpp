@@ -37,22 +37,22 @@ Digit CombineBlock(const Digit* a, Digit* b, int subtrahendSign, Digit carry) {
 
 LongNumber CombineNumbers(const LongNumber& a, const LongNumber& b,
                           const AdditiveKind& kind) {
-  return BuildInResultFrame(kind.slotMessage, [&](Digit* bufferA,
-                                                  Digit* bufferB,
-                                                  LongNumber& working) {
-    const std::uint32_t blocks = BlockCount(std::max(a.count, b.count));
-    if (blocks == 0) return;
-    Digit carry = 0;
-    for (std::uint32_t j = blocks; j-- > 0;) {
-      const std::uint32_t first = j * kBlockDigits;
-      const std::uint32_t last = first + kBlockDigits - 1;
-      ReadDigitRange(a, first, last, bufferA);
-      ReadDigitRange(b, first, last, bufferB);
-      carry = CombineBlock(bufferA, bufferB, kind.subtrahendSign, carry);
-      AppendDigits(working, 0, kBlockDigits - 1, bufferB);
-    }
-    if (carry != 0) WriteLogRecord(kind.overflowMessage, 0, kErrorRecord);
-  });
+  return BuildInResultFrame(
+      kind.slotMessage,
+      [&](Digit* bufferA, Digit* bufferB, LongNumber& working) {
+        const std::uint32_t blocks = BlockCount(std::max(a.count, b.count));
+        if (blocks == 0) return;
+        Digit carry = 0;
+        for (std::uint32_t j = blocks; j-- > 0;) {
+          const std::uint32_t first = j * kBlockDigits;
+          const std::uint32_t last = first + kBlockDigits - 1;
+          ReadDigitRange(a, first, last, bufferA);
+          ReadDigitRange(b, first, last, bufferB);
+          carry = CombineBlock(bufferA, bufferB, kind.subtrahendSign, carry);
+          AppendDigits(working, 0, kBlockDigits - 1, bufferB);
+        }
+        if (carry != 0) WriteLogRecord(kind.overflowMessage, 0, kErrorRecord);
+      });
 }
 
 }  // namespace

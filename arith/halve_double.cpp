@@ -14,7 +14,8 @@ constexpr char16_t kSlotMessage[] = u"LocalAlloc() function fail";
 // -1, 0 or 1 and carries into the next, less significant block.
 Digit HalveBlock(const Digit* in, Digit* out, Digit remainder) {
   for (std::uint32_t i = 0; i < kBlockDigits; ++i) {
-    const auto v = static_cast<Digit>(10 * remainder + in[kBlockDigits - 1 - i]);
+    const auto v =
+        static_cast<Digit>(10 * remainder + in[kBlockDigits - 1 - i]);
     out[i] = static_cast<Digit>(v / 2);
     remainder = static_cast<Digit>(v - 2 * out[i]);
   }
@@ -36,32 +37,32 @@ Digit DoubleBlock(const Digit* in, Digit* out, Digit carry) {
 }  // namespace
 
 LongNumber HalveNumber(const LongNumber& x) {
-  return BuildInResultFrame(kSlotMessage, [&](Digit* bufferA, Digit* bufferB,
-                                              LongNumber& working) {
-    const std::uint32_t blocks = BlockCount(x.count);
-    Digit remainder = 0;
-    for (std::uint32_t j = 0; j < blocks; ++j) {
-      const std::uint32_t first = j * kBlockDigits;
-      ReadDigitRange(x, first, first + kBlockDigits - 1, bufferA);
-      remainder = HalveBlock(bufferA, bufferB, remainder);
-      AppendDigits(working, 0, kBlockDigits - 1, bufferB);
-    }
-    // The blocks went in most significant first: reverse them into working
-    // order. The reversal toggles order, which must read 0 afterwards.
-    ReverseDigits(working);
-    working.order = 0;
-  });
+  return BuildInResultFrame(
+      kSlotMessage, [&](Digit* bufferA, Digit* bufferB, LongNumber& working) {
+        const std::uint32_t blocks = BlockCount(x.count);
+        Digit remainder = 0;
+        for (std::uint32_t j = 0; j < blocks; ++j) {
+          const std::uint32_t first = j * kBlockDigits;
+          ReadDigitRange(x, first, first + kBlockDigits - 1, bufferA);
+          remainder = HalveBlock(bufferA, bufferB, remainder);
+          AppendDigits(working, 0, kBlockDigits - 1, bufferB);
+        }
+        // The blocks went in most significant first: reverse them into working
+        // order. The reversal toggles order, which must read 0 afterwards.
+        ReverseDigits(working);
+        working.order = 0;
+      });
 }
 
 LongNumber DoubleNumber(const LongNumber& x) {
-  return BuildInResultFrame(kSlotMessage, [&](Digit* bufferA, Digit* bufferB,
-                                              LongNumber& working) {
-    Digit carry = 0;
-    for (std::uint32_t j = BlockCount(x.count); j-- > 0;) {
-      const std::uint32_t first = j * kBlockDigits;
-      ReadDigitRange(x, first, first + kBlockDigits - 1, bufferA);
-      carry = DoubleBlock(bufferA, bufferB, carry);
-      AppendDigits(working, 0, kBlockDigits - 1, bufferB);
-    }
-  });
+  return BuildInResultFrame(
+      kSlotMessage, [&](Digit* bufferA, Digit* bufferB, LongNumber& working) {
+        Digit carry = 0;
+        for (std::uint32_t j = BlockCount(x.count); j-- > 0;) {
+          const std::uint32_t first = j * kBlockDigits;
+          ReadDigitRange(x, first, first + kBlockDigits - 1, bufferA);
+          carry = DoubleBlock(bufferA, bufferB, carry);
+          AppendDigits(working, 0, kBlockDigits - 1, bufferB);
+        }
+      });
 }

@@ -11,8 +11,8 @@ std::uint32_t PropagateCarryBlock(Digit* block, const LongNumber& number,
   if (number.order == 1) return 0;
   Digit c = carry;
   for (std::uint32_t k = 0; k < kBlockDigits; ++k) {
-    const auto v = static_cast<Digit>(sign == kNotNegative ? block[k] + c
-                                                           : c - block[k]);
+    const auto v =
+        static_cast<Digit>(sign == kNotNegative ? block[k] + c : c - block[k]);
     auto q = static_cast<Digit>(v / 10);
     auto d = static_cast<Digit>(v - 10 * q);
     if (d < 0) {  // round the quotient down so the digit lands in 0..9

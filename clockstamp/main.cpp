@@ -1,4 +1,5 @@
-// Entry point of the Clockstamp program; all of its logic lives in RunClockstamp.
+// Entry point of the Clockstamp program; all of its logic lives in
+// RunClockstamp.
 #include "clockstamp/clockstamp.h"
 
 int main() { return clockstamp::RunClockstamp(); }

@@ -8,9 +8,11 @@ namespace clockstamp {
 namespace {
 
 // Room for every digit of the widest long and its sign.
-constexpr std::size_t kMaxLongChars = std::numeric_limits<unsigned long>::digits10 + 2;
+constexpr std::size_t kMaxLongChars =
+    std::numeric_limits<unsigned long>::digits10 + 2;
 
-// The magnitude as unsigned, so that the most negative long needs no negation that overflows.
+// The magnitude as unsigned, so that the most negative long needs no negation
+// that overflows.
 unsigned long MagnitudeOf(long value) {
   const auto bits = static_cast<unsigned long>(value);
   return value < 0 ? 0UL - bits : bits;
@@ -37,7 +39,8 @@ int FormatLongUtf16(long value, std::span<char16_t> out) noexcept {
   return static_cast<int>(count);
 }
 
-std::size_t EncodeUtf16Le(std::span<const char16_t> units, std::span<std::uint8_t> out) noexcept {
+std::size_t EncodeUtf16Le(std::span<const char16_t> units,
+                          std::span<std::uint8_t> out) noexcept {
   if (out.size() / 2 < units.size()) return 0;
   std::size_t next = 0;
   for (const char16_t unit : units) {

@@ -29,8 +29,8 @@ enum LogOpenStatus : std::int32_t {
 };
 
 struct DiagLog {
-  Text16 errorText;     // why opening failed; empty when it opened
-  Text16 logFileName;   // "Digitforge-<weekday>.log"
+  Text16 errorText;    // why opening failed; empty when it opened
+  Text16 logFileName;  // "Digitforge-<weekday>.log"
   PlatFile logFile = kInvalidFile;
   std::int32_t openStatus = kLogOpen;
 };

@@ -97,7 +97,8 @@ Text16 FormatText(std::u16string_view format,
       Text16 text(arg.text.data(), arg.text.size());
       AppendPadded(&out, text, width, false);
     } else {
-      AppendPadded(&out, ConvertInteger(conversion, arg.number), width, zeroPad);
+      AppendPadded(&out, ConvertInteger(conversion, arg.number), width,
+                   zeroPad);
     }
   }
   return out;

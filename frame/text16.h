@@ -22,7 +22,9 @@ struct TextAllocator {
   T* allocate(std::size_t n);
   void deallocate(T* p, std::size_t) noexcept;
   template <typename U>
-  bool operator==(const TextAllocator<U>&) const { return true; }
+  bool operator==(const TextAllocator<U>&) const {
+    return true;
+  }
 };
 
 using Text16 = std::basic_string<char16_t, std::char_traits<char16_t>,
@@ -63,4 +65,5 @@ struct FormatArg {
 // %u, %lu, %X, %lX, %%, with an optional '0' flag and a field width ("%05d").
 // %X and %lX print the low 32 bits as unsigned upper-case hexadecimal without
 // leading zeros; %d and %ld print the value as signed decimal.
-Text16 FormatText(std::u16string_view format, std::initializer_list<FormatArg> args);
+Text16 FormatText(std::u16string_view format,
+                  std::initializer_list<FormatArg> args);

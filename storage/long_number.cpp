@@ -41,8 +41,8 @@ void MoveSlotDigitsToFile(LongNumber& destination, const LongNumber& source) {
   if (source.count == 0) return;  // the file is made with the first digits
   if (OpenTempFile(destination) != 0) return;
   std::uint32_t moved = 0;
-  const bool written = PlatWriteAt(destination.file, 0, source.slot,
-                                   source.count, &moved);
+  const bool written =
+      PlatWriteAt(destination.file, 0, source.slot, source.count, &moved);
   const std::uint32_t error = PlatLastError();
   if (!written || moved != source.count) {
     WriteLogRecord(u"WriteFile() function fail", error, kErrorRecord);

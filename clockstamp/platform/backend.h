@@ -1,5 +1,5 @@
-// What each OS backend of the Clockstamp platform layer provides beyond the public interface.
-// Included only by the layer's own sources.
+// What each OS backend of the Clockstamp platform layer provides beyond the
+// public interface. Included only by the layer's own sources.
 #pragma once
 
 #include "clockstamp/platform/clock_platform.h"

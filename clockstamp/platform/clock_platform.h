@@ -1,5 +1,6 @@
-// Clockstamp's own operating-system layer: the only way the program reaches the OS.
-// One interface in the program's terms; one backend per OS (posix/ now, windows/ beside it later).
+// Clockstamp's own operating-system layer: the only way the program reaches the
+// OS. One interface in the program's terms; one backend per OS (posix/ now,
+// windows/ beside it later).
 #pragma once
 
 #include <cstddef>
@@ -21,36 +22,45 @@ struct CalendarTime {
 };
 
 enum class OpenOutcome {
-  ok,         // the file is held for exclusive writing; its contents are still untouched
-  backedOff,  // someone else has the file, or the name is not a plain file we may write
+  ok,         // the file is held for exclusive writing; its contents are still
+              // untouched
+  backedOff,  // someone else has the file, or the name is not a plain file we
+              // may write
 };
 
-// The stamp file while held open. Opaque to the program: each backend keeps here what it must
-// undo when the file is closed.
+// The stamp file while held open. Opaque to the program: each backend keeps
+// here what it must undo when the file is closed.
 struct StampFile {
-  std::intptr_t handle = -1;  // POSIX: the descriptor; a Windows backend would keep its HANDLE
-  bool leased = false;        // POSIX: a write lease is held (see posix/stamp_file.cpp)
+  std::intptr_t handle =
+      -1;  // POSIX: the descriptor; a Windows backend would keep its HANDLE
+  bool leased =
+      false;  // POSIX: a write lease is held (see posix/stamp_file.cpp)
 };
 
-// Opens `name`, relative to the working directory, for writing that no other writer can share,
-// creating it empty when missing. Never truncates: an existing file keeps its contents until
-// ReplaceStampContents. On backedOff nothing is held and an existing file is left as it was.
-[[nodiscard]] OpenOutcome OpenStampFile(const char* name, StampFile& file) noexcept;
+// Opens `name`, relative to the working directory, for writing that no other
+// writer can share, creating it empty when missing. Never truncates: an
+// existing file keeps its contents until ReplaceStampContents. On backedOff
+// nothing is held and an existing file is left as it was.
+[[nodiscard]] OpenOutcome OpenStampFile(const char* name,
+                                        StampFile& file) noexcept;
 
-// Replaces the whole contents of the held file with `bytes`. On failure the file is left empty
-// rather than holding part of the bytes, and false is returned.
-[[nodiscard]] bool ReplaceStampContents(StampFile& file,
-                                        std::span<const std::uint8_t> bytes) noexcept;
+// Replaces the whole contents of the held file with `bytes`. On failure the
+// file is left empty rather than holding part of the bytes, and false is
+// returned.
+[[nodiscard]] bool ReplaceStampContents(
+    StampFile& file, std::span<const std::uint8_t> bytes) noexcept;
 
-// Lets go of the file and everything that held it exclusive. Safe on a file never opened.
+// Lets go of the file and everything that held it exclusive. Safe on a file
+// never opened.
 void CloseStampFile(StampFile& file) noexcept;
 
-// Fills `now` with the local time. False when the OS cannot tell it; `now` may then hold
-// anything.
+// Fills `now` with the local time. False when the OS cannot tell it; `now` may
+// then hold anything.
 [[nodiscard]] bool ReadLocalTime(CalendarTime& now) noexcept;
 
-// Test override of ReadLocalTime: while set, ReadLocalTime asks `source` instead of the OS.
-// nullptr restores the OS clock. The shipped program never sets it.
+// Test override of ReadLocalTime: while set, ReadLocalTime asks `source`
+// instead of the OS. nullptr restores the OS clock. The shipped program never
+// sets it.
 using LocalTimeSource = bool (*)(CalendarTime& now);
 void SetLocalTimeSourceForTesting(LocalTimeSource source) noexcept;
 

@@ -1,4 +1,5 @@
-// Chooses where ReadLocalTime gets the time: the OS backend, or a source a test has fixed.
+// Chooses where ReadLocalTime gets the time: the OS backend, or a source a test
+// has fixed.
 #include "clockstamp/platform/backend.h"
 
 namespace clockstamp::platform {
@@ -13,6 +14,8 @@ bool ReadLocalTime(CalendarTime& now) noexcept {
   return gTestSource != nullptr ? gTestSource(now) : ReadSystemLocalTime(now);
 }
 
-void SetLocalTimeSourceForTesting(LocalTimeSource source) noexcept { gTestSource = source; }
+void SetLocalTimeSourceForTesting(LocalTimeSource source) noexcept {
+  gTestSource = source;
+}
 
 }  // namespace clockstamp::platform

@@ -30,10 +30,14 @@ std::size_t DecodeUtf8(const std::string& s, std::size_t i, char32_t* c) {
   std::size_t length;
   char32_t value;
   if (b0 < 0x80) return *c = b0, 1;
-  if ((b0 & 0xE0) == 0xC0) length = 2, value = b0 & 0x1F;
-  else if ((b0 & 0xF0) == 0xE0) length = 3, value = b0 & 0x0F;
-  else if ((b0 & 0xF8) == 0xF0) length = 4, value = b0 & 0x07;
-  else return 0;
+  if ((b0 & 0xE0) == 0xC0)
+    length = 2, value = b0 & 0x1F;
+  else if ((b0 & 0xF0) == 0xE0)
+    length = 3, value = b0 & 0x0F;
+  else if ((b0 & 0xF8) == 0xF0)
+    length = 4, value = b0 & 0x07;
+  else
+    return 0;
   if (i + length > s.size()) return 0;
   for (std::size_t k = 1; k < length; ++k) {
     if ((byte(i + k) & 0xC0) != 0x80) return 0;
@@ -70,8 +74,8 @@ std::u16string Utf16FromPosixPath(const std::string& path) {
     char32_t c;
     const std::size_t length = DecodeUtf8(path, i, &c);
     if (length == 0) {
-      out.push_back(static_cast<char16_t>(
-          0xDC00 + static_cast<unsigned char>(path[i])));
+      out.push_back(
+          static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(path[i])));
       ++i;
       continue;
     }

@@ -26,9 +26,14 @@ PlatFile PosixOpenFile(const PlatChar* name, PlatCreate how, PlatShare) {
   // letting us empty or write someone else's file.
   int flags = O_RDWR | O_CLOEXEC;
   switch (how) {
-    case PlatCreate::kNew: flags |= O_CREAT | O_EXCL | O_NOFOLLOW; break;
-    case PlatCreate::kAlways: flags |= O_CREAT | O_TRUNC | O_NOFOLLOW; break;
-    case PlatCreate::kExisting: break;
+    case PlatCreate::kNew:
+      flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
+      break;
+    case PlatCreate::kAlways:
+      flags |= O_CREAT | O_TRUNC | O_NOFOLLOW;
+      break;
+    case PlatCreate::kExisting:
+      break;
   }
   const std::string path = PosixPathFromUtf16(name);
   int fd;

@@ -11,7 +11,8 @@
 
 namespace {
 
-using Operation = std::function<LongNumber(const LongNumber&, const LongNumber&)>;
+using Operation =
+    std::function<LongNumber(const LongNumber&, const LongNumber&)>;
 
 struct BinaryCase {
   const char* name;
@@ -68,32 +69,73 @@ class AddSubtractTest : public FrameTest {
 
 TEST_F(AddSubtractTest, ValueCases) {
   const BinaryCase cases[] = {
-      {"1 + 1", false, Sparse(4, {{3, 1}}), Sparse(4, {{3, 1}}),
-       Sparse(100, {{3, 2}}), {}},
-      {"counts 4 and 6 give one block", false, Sparse(4, {{3, 1}}),
-       Sparse(6, {{5, 7}}), Sparse(100, {{3, 1}, {5, 7}}), {}},
-      {"counts 100 and 101 give two blocks", false, Sparse(100, {{99, 1}}),
-       Sparse(101, {{100, 2}}), Sparse(200, {{99, 1}, {100, 2}}), {}},
+      {"1 + 1",
+       false,
+       Sparse(4, {{3, 1}}),
+       Sparse(4, {{3, 1}}),
+       Sparse(100, {{3, 2}}),
+       {}},
+      {"counts 4 and 6 give one block",
+       false,
+       Sparse(4, {{3, 1}}),
+       Sparse(6, {{5, 7}}),
+       Sparse(100, {{3, 1}, {5, 7}}),
+       {}},
+      {"counts 100 and 101 give two blocks",
+       false,
+       Sparse(100, {{99, 1}}),
+       Sparse(101, {{100, 2}}),
+       Sparse(200, {{99, 1}, {100, 2}}),
+       {}},
       {"two empty operands", false, {}, {}, {}, {}},
-      {"a position reaching 10 carries", false, Sparse(6, {{5, 5}}),
-       Sparse(6, {{5, 5}}), Sparse(100, {{4, 1}}), {}},
-      {"a carry crosses into the next block", false, Sparse(101, {{100, 9}}),
-       Sparse(101, {{100, 1}}), Sparse(200, {{99, 1}}), {}},
-      {"a carry out of position 0 is logged and dropped", false,
-       Sparse(4, {{0, 9}}), Sparse(4, {{0, 1}}), Sparse(100, {}),
+      {"a position reaching 10 carries",
+       false,
+       Sparse(6, {{5, 5}}),
+       Sparse(6, {{5, 5}}),
+       Sparse(100, {{4, 1}}),
+       {}},
+      {"a carry crosses into the next block",
+       false,
+       Sparse(101, {{100, 9}}),
+       Sparse(101, {{100, 1}}),
+       Sparse(200, {{99, 1}}),
+       {}},
+      {"a carry out of position 0 is logged and dropped",
+       false,
+       Sparse(4, {{0, 9}}),
+       Sparse(4, {{0, 1}}),
+       Sparse(100, {}),
        {u"Error:Data overflow 1"}},
-      {"0.5 - 0.25 takes no borrow", true, Sparse(5, {{4, 5}}),
-       Sparse(6, {{4, 2}, {5, 5}}), Sparse(100, {{4, 3}, {5, -5}}), {}},
-      {"0.25 - 0.5 is negative by its leading digit", true,
-       Sparse(6, {{4, 2}, {5, 5}}), Sparse(5, {{4, 5}}),
-       Sparse(100, {{4, -3}, {5, 5}}), {}},
-      {"a position reaching -10 borrows", true, Sparse(6, {{5, -5}}),
-       Sparse(6, {{5, 5}}), Sparse(100, {{4, -1}}), {}},
-      {"a borrow out of position 0 is logged and dropped", true,
-       Sparse(4, {{0, -9}}), Sparse(4, {{0, 1}}), Sparse(100, {}),
+      {"0.5 - 0.25 takes no borrow",
+       true,
+       Sparse(5, {{4, 5}}),
+       Sparse(6, {{4, 2}, {5, 5}}),
+       Sparse(100, {{4, 3}, {5, -5}}),
+       {}},
+      {"0.25 - 0.5 is negative by its leading digit",
+       true,
+       Sparse(6, {{4, 2}, {5, 5}}),
+       Sparse(5, {{4, 5}}),
+       Sparse(100, {{4, -3}, {5, 5}}),
+       {}},
+      {"a position reaching -10 borrows",
+       true,
+       Sparse(6, {{5, -5}}),
+       Sparse(6, {{5, 5}}),
+       Sparse(100, {{4, -1}}),
+       {}},
+      {"a borrow out of position 0 is logged and dropped",
+       true,
+       Sparse(4, {{0, -9}}),
+       Sparse(4, {{0, 1}}),
+       Sparse(100, {}),
        {u"Error:Data overflow 2"}},
-      {"a digit of 10 from a first guess", true, Sparse(5, {{4, 10}}),
-       Sparse(5, {{4, 1}}), Sparse(100, {{4, 9}}), {}},
+      {"a digit of 10 from a first guess",
+       true,
+       Sparse(5, {{4, 10}}),
+       Sparse(5, {{4, 1}}),
+       Sparse(100, {{4, 9}}),
+       {}},
   };
   for (const BinaryCase& c : cases) Check(c);
 }
@@ -124,15 +166,17 @@ TEST_F(AddSubtractTest, MissingScratchBuffersGiveAnEmptyNumber) {
       std::optional<SlotsTaken> taken(std::in_place, kSmallSlot, leaveFree);
       const std::size_t before = Records().size();
       const std::uint32_t largeBefore = LargeSlotsInUse();
-      LongNumber result = kind.subtract ? SubtractNumbers(a, a) : AddNumbers(a, a);
+      LongNumber result =
+          kind.subtract ? SubtractNumbers(a, a) : AddNumbers(a, a);
       EXPECT_EQ(result.count, 0u);
       EXPECT_EQ(result.hasSlot, 0);
       EXPECT_EQ(result.slot, nullptr);
       EXPECT_EQ(LargeSlotsInUse(), largeBefore) << "asked for a large slot";
       EXPECT_EQ(SmallSlotsInUse(), kSmallSlotCount - leaveFree);
-      EXPECT_EQ(RecordsSince(before),
-                (std::vector<LogRecord>{ErrorRecord(u"LocalAlloc() function fail 1"),
-                                        ErrorRecord(kind.message)}));
+      EXPECT_EQ(
+          RecordsSince(before),
+          (std::vector<LogRecord>{ErrorRecord(u"LocalAlloc() function fail 1"),
+                                  ErrorRecord(kind.message)}));
       taken.reset();
       ReleaseNumber(result);
       ReleaseNumber(a);

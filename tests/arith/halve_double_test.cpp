@@ -25,13 +25,12 @@ TEST_F(HalveDoubleTest, ValueCasesInASlotAndInAFile) {
       {"half of -1", true, Sparse(4, {{3, -1}}), Sparse(100, {{4, -5}})},
       {"the last remainder is dropped", true, Sparse(100, {{99, 1}}),
        Sparse(100, {})},
-      {"a remainder crosses into the next block", true,
-       Sparse(200, {{99, 1}}), Sparse(200, {{100, 5}})},
+      {"a remainder crosses into the next block", true, Sparse(200, {{99, 1}}),
+       Sparse(200, {{100, 5}})},
       {"count 150 gives 200 digits", true, Sparse(150, {{3, 3}, {149, 8}}),
        Sparse(200, {{3, 1}, {4, 5}, {149, 4}})},
       {"half of an empty number", true, {}, {}},
-      {"double 5 carries", false, Sparse(4, {{3, 5}}),
-       Sparse(100, {{2, 1}})},
+      {"double 5 carries", false, Sparse(4, {{3, 5}}), Sparse(100, {{2, 1}})},
       {"a carry out of position 0 is dropped silently", false,
        Sparse(4, {{0, 5}}), Sparse(100, {})},
       {"double -7", false, Sparse(5, {{4, -7}}),
@@ -62,7 +61,8 @@ TEST_F(HalveDoubleTest, ValueCasesInASlotAndInAFile) {
         const bool emptyCopy =
             c.expected.empty() && record.message == u"Copy file fail 1";
         EXPECT_TRUE(inFile) << Utf8(record.message);
-        EXPECT_TRUE(record.message == u"LocalAlloc() function fail 2" || emptyCopy)
+        EXPECT_TRUE(record.message == u"LocalAlloc() function fail 2" ||
+                    emptyCopy)
             << Utf8(record.message);
       }
       ReleaseNumber(result);
@@ -81,9 +81,10 @@ TEST_F(HalveDoubleTest, MissingScratchBuffersGiveAnEmptyNumber) {
       EXPECT_EQ(result.count, 0u);
       EXPECT_EQ(result.slot, nullptr);
       EXPECT_EQ(SmallSlotsInUse(), kSmallSlotCount - leaveFree);
-      EXPECT_EQ(RecordsSince(before),
-                (std::vector<LogRecord>{ErrorRecord(u"LocalAlloc() function fail 1"),
-                                        ErrorRecord(u"LocalAlloc() function fail")}));
+      EXPECT_EQ(
+          RecordsSince(before),
+          (std::vector<LogRecord>{ErrorRecord(u"LocalAlloc() function fail 1"),
+                                  ErrorRecord(u"LocalAlloc() function fail")}));
       taken.reset();
       ReleaseNumber(result);
       ReleaseNumber(x);

@@ -76,7 +76,8 @@ TEST_F(SignNormalizeTest, NormalizeBringsEveryDigitIntoZeroToNine) {
       {"-2.5 becomes its magnitude", {0, 0, 0, -3, 5}, {0, 0, 0, 2, 5}},
       {"a borrow crosses a block boundary", Sparse(101, {{99, 1}, {100, -1}}),
        Sparse(101, {{100, 9}})},
-      {"ordinary digits stay", {0, 0, 0, 3, 1, 4, 1, 5, 9},
+      {"ordinary digits stay",
+       {0, 0, 0, 3, 1, 4, 1, 5, 9},
        {0, 0, 0, 3, 1, 4, 1, 5, 9}},
       {"empty", {}, {}},
       // The sign comes from the first block only: a negative number whose
@@ -144,8 +145,9 @@ TEST_F(SignNormalizeTest, NoScratchBufferLeavesEverythingAsItWas) {
   const auto pool = ErrorRecord(u"LocalAlloc() function fail 1");
   const auto own = ErrorRecord(u"LocalAlloc() function fail");
   // Normalisation asks the sign first, so its message appears twice.
-  EXPECT_EQ(RecordsSince(before),
-            (std::vector<LogRecord>{pool, own, pool, own, pool, own, pool, own}));
+  EXPECT_EQ(
+      RecordsSince(before),
+      (std::vector<LogRecord>{pool, own, pool, own, pool, own, pool, own}));
   taken.reset();
   ReleaseNumber(x);
 }

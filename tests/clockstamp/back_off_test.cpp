@@ -1,6 +1,7 @@
-// When Clockstamp must leave the stamp file alone: a name that is not a plain file of its own,
-// a working directory it cannot create in, no local time, another process holding the file,
-// and a write cut short. It always exits 0 and never leaves a wrong or partial stamp.
+// When Clockstamp must leave the stamp file alone: a name that is not a plain
+// file of its own, a working directory it cannot create in, no local time,
+// another process holding the file, and a write cut short. It always exits 0
+// and never leaves a wrong or partial stamp.
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
@@ -26,11 +27,15 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_view_literals;
 
-constexpr platform::CalendarTime kTimeAtMinute42{2031, 5, 2, 13, 9, 42, 17, 250};
-constexpr std::string_view kStampOf42 = "4\0" "2\0"sv;
+constexpr platform::CalendarTime kTimeAtMinute42{2031, 5,  2,  13,
+                                                 9,    42, 17, 250};
+constexpr std::string_view kStampOf42 =
+    "4\0"
+    "2\0"sv;
 constexpr std::string_view kEarlierContents = "earlier contents, not a stamp";
 
-// A run that blocks (on a FIFO, say) ends the test process instead of hanging the suite.
+// A run that blocks (on a FIFO, say) ends the test process instead of hanging
+// the suite.
 constexpr unsigned kHangGuardSeconds = 20;
 
 int RunGuardedAgainstHanging() {
@@ -40,7 +45,8 @@ int RunGuardedAgainstHanging() {
   return exitCode;
 }
 
-// ---- Names and states the program must not write through --------------------------------
+// ---- Names and states the program must not write through
+// --------------------------------
 
 void PlantDirectory(const fs::path&) {
   fs::create_directory(kStampName);
@@ -61,9 +67,12 @@ void PlantHardLink(const fs::path&) {
   fs::create_hard_link("other.txt", kStampName);
 }
 
-void PlantFifo(const fs::path&) { ASSERT_EQ(mkfifo(kStampName, 0600), 0) << "errno " << errno; }
+void PlantFifo(const fs::path&) {
+  ASSERT_EQ(mkfifo(kStampName, 0600), 0) << "errno " << errno;
+}
 
-// Stops root as well as anyone else: nothing can be created in a directory that is gone.
+// Stops root as well as anyone else: nothing can be created in a directory that
+// is gone.
 void RemoveWorkingDirectory(const fs::path& dir) { fs::remove(dir); }
 
 void SeedFileAndLoseTheClock(const fs::path&) {
@@ -78,7 +87,8 @@ struct Hazard {
 
 void PrintTo(const Hazard& hazard, std::ostream* out) { *out << hazard.name; }
 
-class BackOffTest : public ScratchDirTest, public ::testing::WithParamInterface<Hazard> {};
+class BackOffTest : public ScratchDirTest,
+                    public ::testing::WithParamInterface<Hazard> {};
 
 TEST_P(BackOffTest, ExitsZeroAndChangesNothing) {
   FixLocalTime(kTimeAtMinute42);
@@ -97,17 +107,19 @@ INSTANTIATE_TEST_SUITE_P(
                       Hazard{"NameIsDanglingSymlink", &PlantDanglingSymlink},
                       Hazard{"NameIsSecondHardLink", &PlantHardLink},
                       Hazard{"NameIsFifo", &PlantFifo},
-                      Hazard{"WorkingDirectoryRemoved", &RemoveWorkingDirectory},
+                      Hazard{"WorkingDirectoryRemoved",
+                             &RemoveWorkingDirectory},
                       Hazard{"LocalTimeUnavailable", &SeedFileAndLoseTheClock}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// ---- Another process holding the file open ------------------------------------------------
+// ---- Another process holding the file open
+// ------------------------------------------------
 
 enum class HolderLock { none, exclusiveFlock };
 
-// A child process that opens the stamp file with the given flags (and takes the same flock a
-// Clockstamp takes, if asked) and keeps it until released. Only async-signal-safe calls run in
-// the child.
+// A child process that opens the stamp file with the given flags (and takes the
+// same flock a Clockstamp takes, if asked) and keeps it until released. Only
+// async-signal-safe calls run in the child.
 class FileHolder {
  public:
   explicit FileHolder(int openFlags, HolderLock lock = HolderLock::none) {
@@ -119,7 +131,8 @@ class FileHolder {
       close(ready[0]);
       close(release[1]);
       const int fd = open(kStampName, openFlags | O_CLOEXEC);
-      const bool locked = lock == HolderLock::none || (fd >= 0 && flock(fd, LOCK_EX) == 0);
+      const bool locked =
+          lock == HolderLock::none || (fd >= 0 && flock(fd, LOCK_EX) == 0);
       const char opened = fd >= 0 && locked ? 'y' : 'n';
       [[maybe_unused]] const ssize_t told = write(ready[1], &opened, 1);
       char ignored;
@@ -159,9 +172,12 @@ struct HolderCase {
   int openFlags;
 };
 
-void PrintTo(const HolderCase& holder, std::ostream* out) { *out << holder.name; }
+void PrintTo(const HolderCase& holder, std::ostream* out) {
+  *out << holder.name;
+}
 
-class HeldFileTest : public ScratchDirTest, public ::testing::WithParamInterface<HolderCase> {};
+class HeldFileTest : public ScratchDirTest,
+                     public ::testing::WithParamInterface<HolderCase> {};
 
 TEST_P(HeldFileTest, IsLeftAsItWasUntilTheOtherProcessLetsGo) {
   FixLocalTime(kTimeAtMinute42);
@@ -172,7 +188,8 @@ TEST_P(HeldFileTest, IsLeftAsItWasUntilTheOtherProcessLetsGo) {
   EXPECT_EQ(RunClockstamp(), 0);
   EXPECT_EQ(ReadBytes(kStampName), kEarlierContents);
 
-  // The same run succeeds once the holder is gone: it was the holder that made it back off.
+  // The same run succeeds once the holder is gone: it was the holder that made
+  // it back off.
   holder.Release();
   EXPECT_EQ(RunClockstamp(), 0);
   EXPECT_EQ(ReadBytes(kStampName), kStampOf42);
@@ -180,16 +197,19 @@ TEST_P(HeldFileTest, IsLeftAsItWasUntilTheOtherProcessLetsGo) {
 
 INSTANTIATE_TEST_SUITE_P(
     OpenModes, HeldFileTest,
-    ::testing::Values(HolderCase{"WriteOnly", O_WRONLY}, HolderCase{"ReadWrite", O_RDWR},
-                      HolderCase{"Append", O_WRONLY | O_APPEND},
-                      // Stricter than required: a reader alone also keeps the file unchanged.
-                      HolderCase{"ReadOnly", O_RDONLY}),
+    ::testing::Values(
+        HolderCase{"WriteOnly", O_WRONLY}, HolderCase{"ReadWrite", O_RDWR},
+        HolderCase{"Append", O_WRONLY | O_APPEND},
+        // Stricter than required: a reader alone also keeps the file unchanged.
+        HolderCase{"ReadOnly", O_RDONLY}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// ---- Without a lease ------------------------------------------------------------------------
+// ---- Without a lease
+// ------------------------------------------------------------------------
 
-// The kernel refuses a write lease to a process that neither owns the file nor has CAP_LEASE.
-// As root the test sets that up by running Clockstamp as another user on a file root owns.
+// The kernel refuses a write lease to a process that neither owns the file nor
+// has CAP_LEASE. As root the test sets that up by running Clockstamp as another
+// user on a file root owns.
 constexpr uid_t kOtherUser = 65534;
 
 struct LeaselessCase {
@@ -208,7 +228,8 @@ class LeaselessTest : public ScratchDirTest,
 std::string RunAsOtherUser() {
   const pid_t child = fork();
   if (child == 0) {
-    if (setgroups(0, nullptr) != 0 || setgid(kOtherUser) != 0 || setuid(kOtherUser) != 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(kOtherUser) != 0 ||
+        setuid(kOtherUser) != 0) {
       _exit(98);
     }
     _exit(RunClockstamp());
@@ -217,7 +238,8 @@ std::string RunAsOtherUser() {
 }
 
 TEST_P(LeaselessTest, FallsBackOnTheFlock) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the program as a non-owner";
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root to run the program as a non-owner";
   FixLocalTime(kTimeAtMinute42);
   WriteBytes(kStampName, kEarlierContents);
   ASSERT_EQ(chmod(Dir().c_str(), 0777), 0);
@@ -229,20 +251,25 @@ TEST_P(LeaselessTest, FallsBackOnTheFlock) {
     ASSERT_TRUE(holder->Holding());
   }
   EXPECT_EQ(RunAsOtherUser(), "exited 0");
-  EXPECT_EQ(ReadBytes(kStampName), GetParam().stamped ? kStampOf42 : kEarlierContents);
+  EXPECT_EQ(ReadBytes(kStampName),
+            GetParam().stamped ? kStampOf42 : kEarlierContents);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Holders, LeaselessTest,
-    ::testing::Values(
-        LeaselessCase{"NoHolder", -1, HolderLock::none, true},
-        // Another Clockstamp (or anything taking the same flock) still keeps it out.
-        LeaselessCase{"FlockHolder", O_WRONLY, HolderLock::exclusiveFlock, false},
-        // The known gap: without a lease a writer that takes no lock goes unnoticed.
-        LeaselessCase{"PlainWriterUndetected", O_WRONLY, HolderLock::none, true}),
+    ::testing::Values(LeaselessCase{"NoHolder", -1, HolderLock::none, true},
+                      // Another Clockstamp (or anything taking the same flock)
+                      // still keeps it out.
+                      LeaselessCase{"FlockHolder", O_WRONLY,
+                                    HolderLock::exclusiveFlock, false},
+                      // The known gap: without a lease a writer that takes no
+                      // lock goes unnoticed.
+                      LeaselessCase{"PlainWriterUndetected", O_WRONLY,
+                                    HolderLock::none, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// ---- A write cut short ---------------------------------------------------------------------
+// ---- A write cut short
+// ---------------------------------------------------------------------
 
 using CutShortWriteTest = ScratchDirTest;
 
@@ -252,8 +279,9 @@ TEST_F(CutShortWriteTest, LeavesNoPartOfTheMinute) {
 
   const pid_t child = fork();
   if (child == 0) {
-    // Files may grow to 2 bytes only, so the 4 bytes of "42" stop after "4"; SIGXFSZ ignored
-    // turns the rest into a failed write instead of the end of the process.
+    // Files may grow to 2 bytes only, so the 4 bytes of "42" stop after "4";
+    // SIGXFSZ ignored turns the rest into a failed write instead of the end of
+    // the process.
     const rlimit twoBytes{2, 2};
     signal(SIGXFSZ, SIG_IGN);
     if (setrlimit(RLIMIT_FSIZE, &twoBytes) != 0) _exit(99);

@@ -1,5 +1,5 @@
-// The built Clockstamp program as the diagnostics suite starts it: alone in a fresh working
-// directory, and many copies racing for the same file.
+// The built Clockstamp program as the diagnostics suite starts it: alone in a
+// fresh working directory, and many copies racing for the same file.
 #include <unistd.h>
 
 #include <string>
@@ -12,14 +12,15 @@
 namespace clockstamp::test {
 namespace {
 
-// A pipe whose read end the runs wait on until its write end is closed everywhere, so that many
-// runs can be let go at once.
+// A pipe whose read end the runs wait on until its write end is closed
+// everywhere, so that many runs can be let go at once.
 struct StartGate {
   int readFd = -1;
   int writeFd = -1;
 };
 
-// Starts the program in the working directory, after the gate opens when one is given.
+// Starts the program in the working directory, after the gate opens when one is
+// given.
 pid_t StartProgram(const StartGate* gate = nullptr) {
   const pid_t child = fork();
   if (child != 0) return child;
@@ -35,10 +36,11 @@ pid_t StartProgram(const StartGate* gate = nullptr) {
   _exit(127);
 }
 
-// True when `bytes` is the stamp of the minute `first` or `last` (the clock may pass a minute
-// boundary while the program runs).
+// True when `bytes` is the stamp of the minute `first` or `last` (the clock may
+// pass a minute boundary while the program runs).
 bool IsStampOfEither(const std::string& bytes, int first, int last) {
-  return bytes == Utf16Le(std::to_string(first)) || bytes == Utf16Le(std::to_string(last));
+  return bytes == Utf16Le(std::to_string(first)) ||
+         bytes == Utf16Le(std::to_string(last));
 }
 
 using ProgramTest = ScratchDirTest;
@@ -52,13 +54,16 @@ TEST_F(ProgramTest, StampsTheCurrentMinuteAndNothingElse) {
 
   const std::string stamp = ReadBytes(kStampName);
   EXPECT_TRUE(IsStampOfEither(stamp, before, after))
-      << "file holds " << stamp.size() << " bytes; minute was " << before << " to " << after;
-  EXPECT_EQ(SnapshotTree(Dir()).size(), 1u) << "the program left more than its stamp file";
+      << "file holds " << stamp.size() << " bytes; minute was " << before
+      << " to " << after;
+  EXPECT_EQ(SnapshotTree(Dir()).size(), 1u)
+      << "the program left more than its stamp file";
 }
 
-// Runs started together open the file while others hold it under lease: each must end
-// normally with 0, and the file must end either untouched or as one whole stamp, never
-// emptied by a run that backed off nor written by two at once.
+// Runs started together open the file while others hold it under lease: each
+// must end normally with 0, and the file must end either untouched or as one
+// whole stamp, never emptied by a run that backed off nor written by two at
+// once.
 TEST_F(ProgramTest, RacingRunsLeaveTheFileUntouchedOrOneWholeStamp) {
   constexpr int kRounds = 5;
   constexpr int kRunsPerRound = 12;

@@ -1,5 +1,5 @@
-// Scratch directories, fixed local time, file helpers and child-process waiting for the
-// Clockstamp tests.
+// Scratch directories, fixed local time, file helpers and child-process waiting
+// for the Clockstamp tests.
 #include "stamp_test_support.h"
 
 #include <sys/stat.h>
@@ -28,11 +28,13 @@ bool ReportNoTime(platform::CalendarTime&) { return false; }
 std::string DescribeEntry(const fs::path& path) {
   struct stat status {};
   if (lstat(path.c_str(), &status) != 0) return "vanished";
-  if (S_ISLNK(status.st_mode)) return "symlink -> " + fs::read_symlink(path).string();
+  if (S_ISLNK(status.st_mode))
+    return "symlink -> " + fs::read_symlink(path).string();
   if (S_ISDIR(status.st_mode)) return "directory";
   if (S_ISFIFO(status.st_mode)) return "fifo";
   if (!S_ISREG(status.st_mode)) return "other";
-  return "file, " + std::to_string(status.st_nlink) + " link(s): " + ReadBytes(path);
+  return "file, " + std::to_string(status.st_nlink) +
+         " link(s): " + ReadBytes(path);
 }
 
 }  // namespace
@@ -50,7 +52,8 @@ void ScratchDirTest::TearDown() {
   EXPECT_EQ(chdir(previous_.c_str()), 0) << "errno " << errno;
   std::error_code ignored;
   fs::remove_all(dir_, ignored);
-  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_, ignored))) << dir_ << " left behind";
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_, ignored)))
+      << dir_ << " left behind";
 }
 
 void FixLocalTime(const platform::CalendarTime& time) {
@@ -58,7 +61,9 @@ void FixLocalTime(const platform::CalendarTime& time) {
   platform::SetLocalTimeSourceForTesting(&ReportFixedTime);
 }
 
-void MakeLocalTimeUnavailable() { platform::SetLocalTimeSourceForTesting(&ReportNoTime); }
+void MakeLocalTimeUnavailable() {
+  platform::SetLocalTimeSourceForTesting(&ReportNoTime);
+}
 
 int LocalMinuteNow() {
   const time_t now = time(nullptr);
@@ -78,7 +83,8 @@ std::string Utf16Le(std::string_view ascii) {
 
 std::string ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return std::string(std::istreambuf_iterator<char>(in),
+                     std::istreambuf_iterator<char>());
 }
 
 void WriteBytes(const fs::path& path, std::string_view bytes) {
@@ -88,11 +94,13 @@ void WriteBytes(const fs::path& path, std::string_view bytes) {
 
 TreeSnapshot SnapshotTree(const fs::path& root) {
   std::error_code error;
-  if (!fs::is_directory(fs::symlink_status(root, error))) return {{"", "missing"}};
+  if (!fs::is_directory(fs::symlink_status(root, error)))
+    return {{"", "missing"}};
   TreeSnapshot entries;
-  for (fs::recursive_directory_iterator it(root, error), end; !error && it != end;
-       it.increment(error)) {
-    entries[it->path().lexically_relative(root).string()] = DescribeEntry(it->path());
+  for (fs::recursive_directory_iterator it(root, error), end;
+       !error && it != end; it.increment(error)) {
+    entries[it->path().lexically_relative(root).string()] =
+        DescribeEntry(it->path());
   }
   if (error) entries["<error>"] = error.message();
   return entries;
@@ -104,7 +112,8 @@ std::string WaitForStatus(pid_t child) {
     if (errno != EINTR) return "wait failed";
   }
   if (WIFEXITED(status)) return "exited " + std::to_string(WEXITSTATUS(status));
-  if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+  if (WIFSIGNALED(status))
+    return "killed by signal " + std::to_string(WTERMSIG(status));
   return "stopped";
 }
 

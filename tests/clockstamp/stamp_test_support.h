@@ -1,5 +1,6 @@
-// Shared pieces of the Clockstamp tests: a fresh scratch working directory per test, a fixed
-// local time, byte-exact file access, directory snapshots, and waiting for child processes.
+// Shared pieces of the Clockstamp tests: a fresh scratch working directory per
+// test, a fixed local time, byte-exact file access, directory snapshots, and
+// waiting for child processes.
 #pragma once
 
 #include <sys/types.h>
@@ -17,8 +18,9 @@ namespace clockstamp::test {
 
 inline constexpr char kStampName[] = "Clockstamp.txt";
 
-// Runs each test in a new directory under /tmp as its working directory, and removes that
-// directory with everything in it afterwards. Also undoes any fixed local time.
+// Runs each test in a new directory under /tmp as its working directory, and
+// removes that directory with everything in it afterwards. Also undoes any
+// fixed local time.
 class ScratchDirTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -30,7 +32,8 @@ class ScratchDirTest : public ::testing::Test {
   std::filesystem::path previous_;
 };
 
-// Makes the program's local-time query report `time` (until the test's TearDown).
+// Makes the program's local-time query report `time` (until the test's
+// TearDown).
 void FixLocalTime(const platform::CalendarTime& time);
 // Makes the program's local-time query fail (until the test's TearDown).
 void MakeLocalTimeUnavailable();
@@ -38,18 +41,21 @@ void MakeLocalTimeUnavailable();
 // The minute of the local time now, as the test process sees it.
 int LocalMinuteNow();
 
-// `ascii` as UTF-16LE bytes: the file contents expected for a stamp of those digits.
+// `ascii` as UTF-16LE bytes: the file contents expected for a stamp of those
+// digits.
 std::string Utf16Le(std::string_view ascii);
 
 std::string ReadBytes(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path, std::string_view bytes);
 
-// Every entry under `root` (without following links) with its kind, link target or exact
-// contents, so two snapshots differ whenever anything was created, removed or written.
+// Every entry under `root` (without following links) with its kind, link target
+// or exact contents, so two snapshots differ whenever anything was created,
+// removed or written.
 using TreeSnapshot = std::map<std::string, std::string>;
 TreeSnapshot SnapshotTree(const std::filesystem::path& root);
 
-// Waits for a child and describes how it ended ("exited 0", "killed by signal 29").
+// Waits for a child and describes how it ended ("exited 0", "killed by signal
+// 29").
 std::string WaitForStatus(pid_t child);
 
 }  // namespace clockstamp::test

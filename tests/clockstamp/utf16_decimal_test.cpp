@@ -1,4 +1,5 @@
-// Known-answer tests of the decimal formatter and the UTF-16LE encoding the stamp is built from.
+// Known-answer tests of the decimal formatter and the UTF-16LE encoding the
+// stamp is built from.
 #include <array>
 #include <climits>
 #include <string>
@@ -21,10 +22,11 @@ TEST(FormatLongUtf16Test, WritesDecimalTextOrReportsThatItDoesNotFit) {
   const FormatCase cases[] = {
       {0, 6, 1, u"0"},
       {59, 6, 2, u"59"},
-      {65535, 6, 5, u"65535"},    // the widest 16-bit value exactly fills six units
-      {123456, 6, -1, u""},       // one digit too many: nothing but an empty text
+      {65535, 6, 5,
+       u"65535"},            // the widest 16-bit value exactly fills six units
+      {123456, 6, -1, u""},  // one digit too many: nothing but an empty text
       {-42, 6, 3, u"-42"},
-      {-12345, 6, -1, u""},       // the sign needs a unit too
+      {-12345, 6, -1, u""},  // the sign needs a unit too
       {LONG_MIN, 21, 20, u"-9223372036854775808"},
   };
   for (const FormatCase& c : cases) {
@@ -42,7 +44,8 @@ TEST(EncodeUtf16LeTest, PutsTheLowByteFirstAndRefusesASmallBuffer) {
   const std::array<char16_t, 3> units{u'4', u'\u0102', u'\uFFFE'};
   std::array<std::uint8_t, 6> bytes{};
   ASSERT_EQ(EncodeUtf16Le(units, bytes), 6u);
-  EXPECT_EQ(bytes, (std::array<std::uint8_t, 6>{0x34, 0x00, 0x02, 0x01, 0xFE, 0xFF}));
+  EXPECT_EQ(bytes,
+            (std::array<std::uint8_t, 6>{0x34, 0x00, 0x02, 0x01, 0xFE, 0xFF}));
 
   std::array<std::uint8_t, 5> tooSmall{};
   EXPECT_EQ(EncodeUtf16Le(units, tooSmall), 0u);

@@ -53,11 +53,20 @@ bool RunWithFault(const FaultKind& kind, std::uint32_t nth) {
 
 TEST(ComputePiFaultLoop, EveryFileFaultIsLoggedAndCleanedUp) {
   const FaultKind kinds[] = {
-      {"create", FaultCall::kOpenFile, false, 13,
+      {"create",
+       FaultCall::kOpenFile,
+       false,
+       13,
        {ErrorRecord(u"CreateFile() function fail", 13)}},
-      {"write", FaultCall::kWriteAt, false, 28,
+      {"write",
+       FaultCall::kWriteAt,
+       false,
+       28,
        {ErrorRecord(u"WriteFile() function fail", 28)}},
-      {"short write", FaultCall::kWriteAt, true, 0,
+      {"short write",
+       FaultCall::kWriteAt,
+       true,
+       0,
        {ErrorRecord(u"WriteFile() function fail", 0)}},
       {"flush", FaultCall::kFlush, false, 5, {}},
   };

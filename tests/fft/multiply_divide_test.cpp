@@ -42,7 +42,9 @@ TEST_F(MultiplyDivideTest, ProductValueCases) {
       {"0.5 x 0.5", {0, 0, 0, 0, 5}, {0, 0, 0, 0, 5}, {0, 0, 0, 0, 2, 5}},
       {"0.5 squared", {0, 0, 0, 0, 5}, {}, {0, 0, 0, 0, 2, 5}},
       {"1.5 x 2.5", {0, 0, 0, 1, 5}, {0, 0, 0, 2, 5}, {0, 0, 0, 3, 7, 5}},
-      {"5000 x 3 drops 10^4 silently", {5, 0, 0, 0}, {0, 0, 0, 3},
+      {"5000 x 3 drops 10^4 silently",
+       {5, 0, 0, 0},
+       {0, 0, 0, 3},
        {5, 0, 0, 0}},
       {"-0.5 x 0.5", {0, 0, 0, 0, -5}, {0, 0, 0, 0, 5}, {0, 0, 0, 0, -2, -5}},
       {"1.2 squared", {0, 0, 0, 1, 2}, {}, {0, 0, 0, 1, 4, 4}},
@@ -68,10 +70,10 @@ TEST_F(MultiplyDivideTest, ProductCountsFollowTheOperandCounts) {
   struct CountCase {
     std::uint32_t ma, mb, expected;
   };
-  for (const CountCase c : {CountCase{6000, 6000, 9997},
-                            CountCase{5002, 5002, 9997},
-                            CountCase{5000, 5000, 9996},
-                            CountCase{4, 10000, 9997}, CountCase{2, 2, 0}}) {
+  for (const CountCase c :
+       {CountCase{6000, 6000, 9997}, CountCase{5002, 5002, 9997},
+        CountCase{5000, 5000, 9996}, CountCase{4, 10000, 9997},
+        CountCase{2, 2, 0}}) {
     LongNumber a = MakeNumber(RandomDigits(c.ma, c.ma));
     LongNumber b = MakeNumber(RandomDigits(c.mb, c.mb + 1));
     LongNumber product = MultiplyNumbers(a, b);
@@ -183,9 +185,11 @@ TEST_F(MultiplyDivideTest, RefusedOperandsGiveAnEmptyNumber) {
   fill.emplace();
   LongNumber inFile = MakeNumber({0, 0, 0, 2});
   fill.reset();
-  const LongNumber* refused[][2] = {
-      {&one1, &two}, {&one, &reversed}, {&reversed, &one},
-      {&inFile, &one}, {&one, &inFile}};
+  const LongNumber* refused[][2] = {{&one1, &two},
+                                    {&one, &reversed},
+                                    {&reversed, &one},
+                                    {&inFile, &one},
+                                    {&one, &inFile}};
   for (const auto& pair : refused) {
     LongNumber product = MultiplyNumbers(*pair[0], *pair[1]);
     EXPECT_EQ(product.count, 0u);
@@ -236,12 +240,11 @@ std::size_t RightFractionDigits(LongNumber& quotient, std::uint64_t p,
   NormalizeNumber(quotient);
   const Positions digits = DigitsOf(quotient);
   const std::uint64_t whole = p / q;
-  const Positions integer = {static_cast<int>(whole / 1000 % 10),
-                             static_cast<int>(whole / 100 % 10),
-                             static_cast<int>(whole / 10 % 10),
-                             static_cast<int>(whole % 10)};
-  if (digits.size() < 4 || !std::equal(integer.begin(), integer.end(),
-                                       digits.begin())) {
+  const Positions integer = {
+      static_cast<int>(whole / 1000 % 10), static_cast<int>(whole / 100 % 10),
+      static_cast<int>(whole / 10 % 10), static_cast<int>(whole % 10)};
+  if (digits.size() < 4 ||
+      !std::equal(integer.begin(), integer.end(), digits.begin())) {
     return 0;
   }
   const Positions exact = ExactFraction(p, q, digits.size() - 4);
@@ -253,7 +256,7 @@ std::size_t RightFractionDigits(LongNumber& quotient, std::uint64_t p,
 struct QuotientCase {
   const char* name;
   Positions n, d;
-  std::uint64_t p, q;           // the exact quotient p / q
+  std::uint64_t p, q;  // the exact quotient p / q
   std::size_t leastRightDigits;
 };
 
@@ -292,10 +295,9 @@ TEST_F(MultiplyDivideTest, OneDividedByOneIsExactlyOne) {
   LongNumber quotient = DivideNumbers(one, one);
   gNewtonStepObserver = nullptr;
   EXPECT_EQ(DigitsOf(quotient), Sparse(9997, {{3, 1}}));
-  EXPECT_EQ(counts, (std::vector<std::uint32_t>{100, 200, 400, 800, 1600, 3200,
-                                                6400, 10000, 10000, 10000,
-                                                10000, 10000, 10000, 10000,
-                                                10000}));
+  EXPECT_EQ(counts, (std::vector<std::uint32_t>{
+                        100, 200, 400, 800, 1600, 3200, 6400, 10000, 10000,
+                        10000, 10000, 10000, 10000, 10000, 10000}));
   ReleaseNumber(quotient);
   ReleaseNumber(one);
 }
@@ -307,9 +309,10 @@ TEST_F(MultiplyDivideTest, DivisionWithoutAScratchBufferGivesAnEmptyQuotient) {
   LongNumber quotient = DivideNumbers(one, one);
   EXPECT_EQ(quotient.count, 0u);
   EXPECT_EQ(quotient.slot, nullptr);
-  EXPECT_EQ(RecordsSince(before),
-            (std::vector<LogRecord>{ErrorRecord(u"LocalAlloc() function fail 1"),
-                                    ErrorRecord(u"LocalAlloc() function fail")}));
+  EXPECT_EQ(
+      RecordsSince(before),
+      (std::vector<LogRecord>{ErrorRecord(u"LocalAlloc() function fail 1"),
+                              ErrorRecord(u"LocalAlloc() function fail")}));
   taken.reset();
   ReleaseNumber(quotient);
   ReleaseNumber(one);

@@ -56,11 +56,13 @@ TEST_F(DiagLogTest, WritesMarkAndRecordsByteForByte) {
 
   const std::string expected =
       std::string("\xFF\xFE") +
-      Bytes(u"Com info code:0x5,Api info code:0x0,External info code:0x1,"
-            u"External information:\r\nReadFile() function fail\r\n\r\n") +
+      Bytes(
+          u"Com info code:0x5,Api info code:0x0,External info code:0x1,"
+          u"External information:\r\nReadFile() function fail\r\n\r\n") +
       std::string(2, '\0') +
-      Bytes(u"Com info code:0x0,Api info code:0x0,External info code:0x0,"
-            u"External information:\r\nEnter _tmain() function\r\n\r\n") +
+      Bytes(
+          u"Com info code:0x0,Api info code:0x0,External info code:0x0,"
+          u"External information:\r\nEnter _tmain() function\r\n\r\n") +
       std::string(2, '\0');
   EXPECT_EQ(ReadWholeFile("log/Digitforge-3.log"), expected);
 }

@@ -13,14 +13,15 @@ const LogRecord kExit{0, 0, 0, u"Exit _tmain() function"};
 
 TEST(ProgramStart, WithoutItsArenaTheProgramEndsWithCode3) {
   ScratchDir scratch;
-  EXPECT_EQ(RunProgramCopy(DIGITFORGE_VARIANT_EXE, {"DF_FAULTS=localalloc:1:12"}),
-            3);
+  EXPECT_EQ(
+      RunProgramCopy(DIGITFORGE_VARIANT_EXE, {"DF_FAULTS=localalloc:1:12"}), 3);
   bool found, bomOk;
   const auto records = ReadProgramLog(&found, &bomOk);
   ASSERT_TRUE(found);
   EXPECT_TRUE(bomOk);
-  EXPECT_EQ(records, (std::vector<LogRecord>{
-                         ErrorRecord(u"LocalAlloc() function fail 0"), kEnter}));
+  EXPECT_EQ(records,
+            (std::vector<LogRecord>{
+                ErrorRecord(u"LocalAlloc() function fail 0"), kEnter}));
   EXPECT_TRUE(TempDigitFiles().empty());
 }
 

@@ -17,8 +17,8 @@ namespace {
 // What the run showed, captured once for every test of the suite.
 struct PiRun {
   std::int32_t code = -1;
-  Positions startRoot;           // b after its start value, as stored
-  std::string flushedFile;       // the result's file when it was flushed
+  Positions startRoot;             // b after its start value, as stored
+  std::string flushedFile;         // the result's file when it was flushed
   LongNumber resultBeforeRelease;  // a copy of the record's fields
   WorkCounters counters;
   std::vector<LogRecord> records;

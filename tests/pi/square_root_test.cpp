@@ -46,8 +46,8 @@ TEST_F(SquareRootTest, RootOfAQuarterEndsJustBelowOneHalf) {
             (Positions{0, 0, 0, 0, 4}));
   std::size_t nines = 0;
   while (5 + nines < digits.size() && digits[5 + nines] == 9) ++nines;
-  std::cout << "[ root ] sqrt(0.25) = 0.4 followed by " << nines
-            << " nines of " << digits.size() - 5 << " digits\n";
+  std::cout << "[ root ] sqrt(0.25) = 0.4 followed by " << nines << " nines of "
+            << digits.size() - 5 << " digits\n";
   EXPECT_GE(nines, 9980u);
   EXPECT_LT(nines, digits.size() - 5) << "exactly 0.5 - 10^-9996";
   ReleaseNumber(root);

@@ -24,13 +24,13 @@ struct ReversalCase {
 
 TEST_F(DigitReversalTest, ReversingKeepsPositionsAndTwiceRestoresTheBytes) {
   const ReversalCase cases[] = {
-      {Held::kInSlot, 0}, {Held::kInSlot, 1}, {Held::kInSlot, 5},
+      {Held::kInSlot, 0},   {Held::kInSlot, 1}, {Held::kInSlot, 5},
       {Held::kInSlot, 250}, {Held::kInFile, 1}, {Held::kInFile, 5},
       {Held::kInFile, 250},
   };
   for (const ReversalCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << HeldName(c.held) << ", " << c.count
-                                    << " digits");
+    SCOPED_TRACE(testing::Message()
+                 << HeldName(c.held) << ", " << c.count << " digits");
     const std::vector<Digit> stored = Ascending(c.count);
     LongNumber number = MakeNumber(c.held, stored);
     const std::vector<Digit> digits = DigitsByPosition(number, c.count + 2);
@@ -105,7 +105,8 @@ TEST_F(DigitReversalTest, EveryFailureLeavesTheNumberUnchanged) {
       {"no working file",
        [] { FaultFailNth(FaultCall::kOpenFile, 1, kDenied); },
        {ErrorRecord(u"CreateFile() function fail", kDenied)}},
-      {"no block buffer", [] {},
+      {"no block buffer",
+       [] {},
        {ErrorRecord(u"LocalAlloc() function fail 1"),
         ErrorRecord(u"LocalAlloc() funcion fail 3")},
        true},

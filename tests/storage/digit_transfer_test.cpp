@@ -52,8 +52,8 @@ constexpr RangeCase kRangeCases[] = {
 };
 
 // Every case of the table, for both storage states and both orders.
-void ForEveryRange(const std::function<void(Held, std::uint8_t,
-                                            const RangeCase&)>& check) {
+void ForEveryRange(
+    const std::function<void(Held, std::uint8_t, const RangeCase&)>& check) {
   for (Held held : kBothStates) {
     for (std::uint8_t order : kBothOrders) {
       for (const RangeCase& c : kRangeCases) {
@@ -133,8 +133,8 @@ TEST_F(DigitTransferTest, AppendedBytesFollowTheStoredOnes) {
   const std::vector<Digit> added = {-1, -2, -3, -4, -5};
   for (Held held : kBothStates) {
     for (std::uint8_t order : kBothOrders) {
-      SCOPED_TRACE(testing::Message() << HeldName(held) << ", order "
-                                      << int{order});
+      SCOPED_TRACE(testing::Message()
+                   << HeldName(held) << ", order " << int{order});
       LongNumber number = MakeNumber(held, Ascending(30), order);
       ASSERT_EQ(AppendDigits(number, 200, 204, added.data()), 0u);
 
@@ -162,7 +162,8 @@ TEST_F(DigitTransferTest, OneThousandAppendedInWorkingOrderIsOneAtUnits) {
     LongNumber number = MakeEmptyNumber(held);
     const Digit bytes[] = {1, 0, 0, 0};
     ASSERT_EQ(AppendDigits(number, 0, 3, bytes), 0u);
-    EXPECT_EQ(DigitsByPosition(number, 6), (std::vector<Digit>{0, 0, 0, 1, 0, 0}));
+    EXPECT_EQ(DigitsByPosition(number, 6),
+              (std::vector<Digit>{0, 0, 0, 1, 0, 0}));
     ReleaseNumber(number);
   }
 }
@@ -231,7 +232,7 @@ TEST_F(DigitTransferTest, NumberWithoutSlotGetsItsFileAtTheFirstAppend) {
   ReleaseNumber(number);
 }
 
-constexpr std::uint32_t kNoSpace = 28;   // any code the platform passes on
+constexpr std::uint32_t kNoSpace = 28;  // any code the platform passes on
 constexpr std::uint32_t kDenied = 13;
 
 struct TransferFault {
@@ -243,10 +244,10 @@ struct TransferFault {
 
 TEST_F(DigitTransferTest, FailedOrShortFileTransferIsLoggedWithItsCode) {
   const TransferFault faults[] = {
-      {"read fails", false, [] { FaultFailNth(FaultCall::kReadAt, 1, kDenied); },
-       kDenied},
-      {"read short", false,
-       [] { FaultShortNth(FaultCall::kReadAt, 1, 3, 0); }, 0},
+      {"read fails", false,
+       [] { FaultFailNth(FaultCall::kReadAt, 1, kDenied); }, kDenied},
+      {"read short", false, [] { FaultShortNth(FaultCall::kReadAt, 1, 3, 0); },
+       0},
       {"write fails", true,
        [] { FaultFailNth(FaultCall::kWriteAt, 1, kNoSpace); }, kNoSpace},
       {"write short", true,
@@ -311,7 +312,8 @@ struct AppendFault {
 
 // Each failure leaves a state from which a later append completes the number.
 TEST_F(DigitTransferTest, FailedAppendKeepsAConsistentNumber) {
-  const LogRecord createFail = ErrorRecord(u"CreateFile() function fail", kDenied);
+  const LogRecord createFail =
+      ErrorRecord(u"CreateFile() function fail", kDenied);
   const AppendFault faults[] = {
       {"spill: no file", Held::kInSlot, FaultCall::kOpenFile, 1, 0, kDenied,
        createFail, 1, 10000, false},

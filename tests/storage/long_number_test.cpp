@@ -27,16 +27,20 @@ enum class State : std::uint8_t {
 };
 const char* StateName(State state) {
   switch (state) {
-    case State::kInSlot: return "in slot";
-    case State::kSpilled: return "spilled";
-    case State::kWithoutSlot: return "without slot";
+    case State::kInSlot:
+      return "in slot";
+    case State::kSpilled:
+      return "spilled";
+    case State::kWithoutSlot:
+      return "without slot";
   }
   return "?";
 }
 
 LongNumber MakeInState(State state, Digit from) {
   switch (state) {
-    case State::kInSlot: return MakeNumber(Held::kInSlot, Ascending(30, from));
+    case State::kInSlot:
+      return MakeNumber(Held::kInSlot, Ascending(30, from));
     case State::kSpilled:
       return MakeNumber(Held::kInSlot, Ascending(10005, from));
     case State::kWithoutSlot:
@@ -68,8 +72,9 @@ TEST_F(LongNumberTest, NewNumberTakesASlotOrLivesInAFile) {
   AllLargeSlotsTaken full;
   Mark();
   LongNumber withoutSlot = CreateNumber();
-  EXPECT_EQ(RecordsSinceMark(),
-            std::vector<LogRecord>{ErrorRecord(u"LocalAlloc() function fail 2")});
+  EXPECT_EQ(
+      RecordsSinceMark(),
+      std::vector<LogRecord>{ErrorRecord(u"LocalAlloc() function fail 2")});
   EXPECT_EQ(withoutSlot.hasSlot, 0);
   EXPECT_EQ(withoutSlot.inSlot, 0);
   EXPECT_EQ(withoutSlot.capacity, 0u);
@@ -134,8 +139,8 @@ TEST_F(LongNumberTest, AssignCopiesDigitsAndKeepsTheDestinationsOwnStorage) {
   const State states[] = {State::kInSlot, State::kSpilled, State::kWithoutSlot};
   for (State from : states) {
     for (State to : states) {
-      SCOPED_TRACE(testing::Message() << StateName(from) << " into "
-                                      << StateName(to));
+      SCOPED_TRACE(testing::Message()
+                   << StateName(from) << " into " << StateName(to));
       LongNumber source = MakeInState(from, 1);
       LongNumber destination = MakeInState(to, -40);
       Digit* const ownSlot = destination.slot;
@@ -204,20 +209,37 @@ struct CopyFailure {
 
 // Failures are only logged; the copy keeps the source's count.
 TEST_F(LongNumberTest, FailedCopyIsLoggedAndTheCopyStaysUsable) {
-  const LogRecord createFail = ErrorRecord(u"CreateFile() function fail", kDenied);
+  const LogRecord createFail =
+      ErrorRecord(u"CreateFile() function fail", kDenied);
   const auto failCopy = [] {
     FaultFailNth(FaultCall::kCopyFileData, 1, kNoSpace);
   };
   const auto failOpen = [] { FaultFailNth(FaultCall::kOpenFile, 1, kDenied); };
   const CopyFailure failures[] = {
-      {"clone of a number without digits or file", Copy::kClone, true, [] {},
-       {ErrorRecord(u"Copy file fail 1")}, true},
-      {"assign of a number without digits or file", Copy::kAssign, true, [] {},
-       {ErrorRecord(u"Copy file fail")}, true},
-      {"clone, copy fails", Copy::kClone, false, failCopy,
-       {ErrorRecord(u"Copy file fail 1")}, true},
-      {"assign, copy fails", Copy::kAssign, false, failCopy,
-       {ErrorRecord(u"Copy file fail")}, true},
+      {"clone of a number without digits or file",
+       Copy::kClone,
+       true,
+       [] {},
+       {ErrorRecord(u"Copy file fail 1")},
+       true},
+      {"assign of a number without digits or file",
+       Copy::kAssign,
+       true,
+       [] {},
+       {ErrorRecord(u"Copy file fail")},
+       true},
+      {"clone, copy fails",
+       Copy::kClone,
+       false,
+       failCopy,
+       {ErrorRecord(u"Copy file fail 1")},
+       true},
+      {"assign, copy fails",
+       Copy::kAssign,
+       false,
+       failCopy,
+       {ErrorRecord(u"Copy file fail")},
+       true},
       {"clone, no file", Copy::kClone, false, failOpen, {createFail}, false},
       {"assign, no file", Copy::kAssign, false, failOpen, {createFail}, false},
   };
@@ -269,12 +291,21 @@ TEST_F(LongNumberTest, AssignWithNoSlotLeftKeepsTheDigitsInAFile) {
       {"source in slot", State::kInSlot, 30, [] {}, {}, 0, 30, true},
       {"empty source in slot", State::kInSlot, 0, [] {}, {}, 0, 0, false},
       {"source in slot, no file",
-       State::kInSlot, 30,
+       State::kInSlot,
+       30,
        [] { FaultFailNth(FaultCall::kOpenFile, 1, kDenied); },
-       {ErrorRecord(u"CreateFile() function fail", kDenied)}, 0, 0, false},
-      {"source in slot, short write", State::kInSlot, 30,
+       {ErrorRecord(u"CreateFile() function fail", kDenied)},
+       0,
+       0,
+       false},
+      {"source in slot, short write",
+       State::kInSlot,
+       30,
        [] { FaultShortNth(FaultCall::kWriteAt, 1, 10, kNoSpace); },
-       {ErrorRecord(u"WriteFile() function fail", kNoSpace)}, 0, 10, true},
+       {ErrorRecord(u"WriteFile() function fail", kNoSpace)},
+       0,
+       10,
+       true},
       {"spilled source", State::kSpilled, 10005, [] {}, {}, 1, 10005, true},
   };
   for (const NoSlotAssign& c : cases) {

@@ -43,7 +43,9 @@ std::string NameOf(const LongNumber& number);
 class StorageTest : public FrameTest {
  protected:
   void Mark() { mark_ = Records().size(); }
-  std::vector<LogRecord> RecordsSinceMark() const { return RecordsSince(mark_); }
+  std::vector<LogRecord> RecordsSinceMark() const {
+    return RecordsSince(mark_);
+  }
 
  private:
   std::size_t mark_ = 0;

@@ -55,10 +55,9 @@ std::vector<Digit> DigitsByPosition(const LongNumber& number,
 }
 
 std::uint32_t SlotHolders(const Digit* slot) {
-  const auto j = static_cast<std::uint32_t>(gWorkPool.end - slot) /
-                 kLargeSlotBytes;
+  const auto j =
+      static_cast<std::uint32_t>(gWorkPool.end - slot) / kLargeSlotBytes;
   return gWorkPool.useCount[kSmallSlotCount + kLargeSlotCount - j];
 }
 
 std::string NameOf(const LongNumber& number) { return Utf8(number.fileName); }
-

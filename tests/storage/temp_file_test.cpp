@@ -165,9 +165,8 @@ TEST_F(TempFileTest, AnyOtherCreationFailureIsLoggedAndEndsTheSearch) {
     EXPECT_EQ(OpenTempFile(number), 1u);
     EXPECT_EQ(FaultCalls(FaultCall::kOpenFile), failingAttempt);
     EXPECT_EQ(number.file, kInvalidFile);
-    EXPECT_EQ(RecordsSinceMark(),
-              std::vector<LogRecord>{
-                  ErrorRecord(u"CreateFile() function fail", kDenied)});
+    EXPECT_EQ(RecordsSinceMark(), std::vector<LogRecord>{ErrorRecord(
+                                      u"CreateFile() function fail", kDenied)});
     ReleaseNumber(number);
     if (clash) {
       EXPECT_TRUE(clash->Intact());

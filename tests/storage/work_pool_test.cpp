@@ -34,9 +34,9 @@ TEST_F(WorkPoolTest, HandsOutSmallSlotsFromTheBaseAndLargeOnesFromTheTop) {
 
   EXPECT_EQ(AllocSlot(kSmallSlot), nullptr);
   EXPECT_EQ(AllocSlot(kLargeSlot), nullptr);
-  EXPECT_EQ(Records(),
-            (std::vector<LogRecord>{ErrorRecord(u"LocalAlloc() function fail 1"),
-                                    ErrorRecord(u"LocalAlloc() function fail 2")}));
+  EXPECT_EQ(Records(), (std::vector<LogRecord>{
+                           ErrorRecord(u"LocalAlloc() function fail 1"),
+                           ErrorRecord(u"LocalAlloc() function fail 2")}));
 
   for (Digit* slot : small) FreeSlot(slot, kSmallSlot);
   for (Digit* slot : large) FreeSlot(slot, kLargeSlot);

@@ -22,7 +22,8 @@ LongNumber MakeNumber(const Positions& digits) {
   std::vector<Digit> stored(digits.rbegin(), digits.rend());
   for (std::size_t at = 0; at < stored.size(); at += 100) {
     const std::size_t n = std::min<std::size_t>(100, stored.size() - at);
-    AppendDigits(number, 0, static_cast<std::uint32_t>(n - 1), stored.data() + at);
+    AppendDigits(number, 0, static_cast<std::uint32_t>(n - 1),
+                 stored.data() + at);
   }
   return number;
 }

@@ -152,7 +152,9 @@ bool FaultGetProgramPath(PlatChar* buffer, std::uint32_t capacity) {
   return true;
 }
 
-bool FaultIsDirectory(const PlatChar* name) { return Native().isDirectory(name); }
+bool FaultIsDirectory(const PlatChar* name) {
+  return Native().isDirectory(name);
+}
 
 void FaultLocalTime(PlatLocalTime* out) {
   if (gState.localTime) {

@@ -82,9 +82,12 @@ bool TakeCode(const std::u16string& text, std::size_t* at,
   while (*at < text.size()) {
     const char16_t c = text[*at];
     int d;
-    if (c >= u'0' && c <= u'9') d = c - u'0';
-    else if (c >= u'A' && c <= u'F') d = c - u'A' + 10;
-    else break;
+    if (c >= u'0' && c <= u'9')
+      d = c - u'0';
+    else if (c >= u'A' && c <= u'F')
+      d = c - u'A' + 10;
+    else
+      break;
     value = value * 16 + static_cast<std::uint64_t>(d);
     ++*at;
     ++digits;
@@ -122,9 +125,9 @@ std::vector<LogRecord> ParseLogBytes(const std::string& bytes, bool* bomOk) {
   EXPECT_EQ(bytes.size() % 2, 0u) << "log has an odd number of bytes";
   std::u16string text;
   for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-    const auto unit = static_cast<char16_t>(
-        static_cast<unsigned char>(bytes[i]) |
-        (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    const auto unit =
+        static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                              (static_cast<unsigned char>(bytes[i + 1]) << 8));
     if (unit != 0) {
       text.push_back(unit);
       continue;
@@ -158,8 +161,8 @@ void StopFrame() {
 
 std::vector<LogRecord> FrameLogRecords(const ScratchDir& scratch) {
   bool bomOk;
-  return ParseLogBytes(
-      ReadWholeFile(scratch.path() + "/log/Digitforge-3.log"), &bomOk);
+  return ParseLogBytes(ReadWholeFile(scratch.path() + "/log/Digitforge-3.log"),
+                       &bomOk);
 }
 
 void FrameTest::SetUp() {

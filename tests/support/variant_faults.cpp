@@ -16,9 +16,12 @@ struct NamedCall {
 };
 
 constexpr NamedCall kCalls[] = {
-    {"openfile", FaultCall::kOpenFile},   {"readat", FaultCall::kReadAt},
-    {"writeat", FaultCall::kWriteAt},     {"write", FaultCall::kWrite},
-    {"flush", FaultCall::kFlush},         {"copy", FaultCall::kCopyFileData},
+    {"openfile", FaultCall::kOpenFile},
+    {"readat", FaultCall::kReadAt},
+    {"writeat", FaultCall::kWriteAt},
+    {"write", FaultCall::kWrite},
+    {"flush", FaultCall::kFlush},
+    {"copy", FaultCall::kCopyFileData},
     {"localalloc", FaultCall::kLocalAlloc},
     {"mkdir", FaultCall::kCreateDirectory},
 };

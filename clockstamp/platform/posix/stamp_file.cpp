@@ -1,25 +1,32 @@
-// POSIX backend of the stamp file: holds the file so no other writer shares it, then replaces
-// its contents. POSIX has no share modes, so exclusivity is built from two kernel mechanisms:
+// POSIX backend of the stamp file: holds the file so no other writer shares it,
+// then replaces its contents. POSIX has no share modes, so exclusivity is built
+// from two kernel mechanisms:
 //
-//  - An exclusive flock, taken without waiting, keeps two Clockstamps from ever writing at once.
+//  - An exclusive flock, taken without waiting, keeps two Clockstamps from ever
+//  writing at once.
 //    It is advisory: only programs that take it themselves are kept out.
-//  - A write lease (F_SETLEASE F_WRLCK). The kernel grants it only while no other open file
-//    description refers to the file, for writing or for reading, in any process. That is how a
-//    plain open by a program that knows nothing of locks is detected. While the lease is held,
-//    every new open of the file waits until it is let go (or fails at once when opened
-//    non-blocking, as Clockstamp itself does), so nobody can open the file mid-write either.
+//  - A write lease (F_SETLEASE F_WRLCK). The kernel grants it only while no
+//  other open file
+//    description refers to the file, for writing or for reading, in any
+//    process. That is how a plain open by a program that knows nothing of locks
+//    is detected. While the lease is held, every new open of the file waits
+//    until it is let go (or fails at once when opened non-blocking, as
+//    Clockstamp itself does), so nobody can open the file mid-write either.
 //
-// Because the lease counts readers too, the file is also left alone while another process
-// merely reads it: stricter than "deny writers, allow readers", never looser. (A read lease
-// would tell the two apart, but the kernel refuses it on a descriptor open for writing.)
+// Because the lease counts readers too, the file is also left alone while
+// another process merely reads it: stricter than "deny writers, allow readers",
+// never looser. (A read lease would tell the two apart, but the kernel refuses
+// it on a descriptor open for writing.)
 //
-// Leases are refused (EINVAL/EACCES) on file systems without them, when leases are switched
-// off, and to a process that neither owns the file nor has CAP_LEASE. Then only the flock
-// guards the write: Clockstamps still never interleave, but a program holding the file open
-// without a lock is no longer detected. Where flock itself fails, the program backs off.
+// Leases are refused (EINVAL/EACCES) on file systems without them, when leases
+// are switched off, and to a process that neither owns the file nor has
+// CAP_LEASE. Then only the flock guards the write: Clockstamps still never
+// interleave, but a program holding the file open without a lock is no longer
+// detected. Where flock itself fails, the program backs off.
 //
-// Every check runs on a descriptor opened without O_TRUNC; the contents change only after all
-// of them passed, so backing off leaves the file exactly as it was.
+// Every check runs on a descriptor opened without O_TRUNC; the contents change
+// only after all of them passed, so backing off leaves the file exactly as it
+// was.
 #include "clockstamp/platform/clock_platform.h"
 
 #include <fcntl.h>
@@ -33,18 +40,23 @@
 namespace clockstamp::platform {
 namespace {
 
-// O_NOFOLLOW: a symbolic link planted under the name must not redirect the write.
-// O_NONBLOCK: a FIFO planted under the name, or a file another Clockstamp holds under lease,
+// O_NOFOLLOW: a symbolic link planted under the name must not redirect the
+// write. O_NONBLOCK: a FIFO planted under the name, or a file another
+// Clockstamp holds under lease,
 //   must make the open fail at once instead of waiting.
-// O_CREAT without O_TRUNC: create a missing file, but leave an existing one untouched for now.
-constexpr int kOpenFlags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask, as for any new file
+// O_CREAT without O_TRUNC: create a missing file, but leave an existing one
+// untouched for now.
+constexpr int kOpenFlags =
+    O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+constexpr mode_t kNewFileMode =
+    0666;  // narrowed by the umask, as for any new file
 
 enum class LeaseResult { held, unavailable, refused };
 
-// The lease-break signal (SIGIO, the default) would end the process when another process opens
-// the file while the lease is held. It is ignored for exactly that time; the disposition it
-// replaced is kept here, process-wide like the disposition itself.
+// The lease-break signal (SIGIO, the default) would end the process when
+// another process opens the file while the lease is held. It is ignored for
+// exactly that time; the disposition it replaced is kept here, process-wide
+// like the disposition itself.
 struct sigaction gSavedLeaseBreakAction {};
 
 void IgnoreLeaseBreakSignal() {
@@ -54,35 +66,47 @@ void IgnoreLeaseBreakSignal() {
   sigaction(SIGIO, &ignore, &gSavedLeaseBreakAction);
 }
 
-void RestoreLeaseBreakSignal() { sigaction(SIGIO, &gSavedLeaseBreakAction, nullptr); }
-
-int DescriptorOf(const StampFile& file) { return static_cast<int>(file.handle); }
-
-// Only a regular file with no other name may be written: a device or FIFO is not a stamp, and a
-// second hard link could be someone else's file planted under our name.
-bool IsPlainSingleNameFile(int fd) {
-  struct stat status {};
-  return fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1;
+void RestoreLeaseBreakSignal() {
+  sigaction(SIGIO, &gSavedLeaseBreakAction, nullptr);
 }
 
-// Fails when another Clockstamp holds the file, or when the file system has no flock.
-bool LockAgainstOtherStamps(int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0; }
+int DescriptorOf(const StampFile& file) {
+  return static_cast<int>(file.handle);
+}
+
+// Only a regular file with no other name may be written: a device or FIFO is
+// not a stamp, and a second hard link could be someone else's file planted
+// under our name.
+bool IsPlainSingleNameFile(int fd) {
+  struct stat status {};
+  return fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+         status.st_nlink == 1;
+}
+
+// Fails when another Clockstamp holds the file, or when the file system has no
+// flock.
+bool LockAgainstOtherStamps(int fd) {
+  return flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
 
 LeaseResult TakeWriteLease(int fd) {
   IgnoreLeaseBreakSignal();
   if (fcntl(fd, F_SETLEASE, F_WRLCK) == 0) return LeaseResult::held;
   const int error = errno;
   RestoreLeaseBreakSignal();
-  // EAGAIN means the file is open elsewhere; any error we cannot explain is treated the same.
-  return error == EINVAL || error == EACCES ? LeaseResult::unavailable : LeaseResult::refused;
+  // EAGAIN means the file is open elsewhere; any error we cannot explain is
+  // treated the same.
+  return error == EINVAL || error == EACCES ? LeaseResult::unavailable
+                                            : LeaseResult::refused;
 }
 
-// Writes all of `bytes` from offset 0, resuming after interruptions and short writes.
+// Writes all of `bytes` from offset 0, resuming after interruptions and short
+// writes.
 bool WriteAllFromStart(int fd, std::span<const std::uint8_t> bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t written =
-        pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    const ssize_t written = pwrite(fd, bytes.data() + done, bytes.size() - done,
+                                   static_cast<off_t>(done));
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return false;
     done += static_cast<std::size_t>(written);
@@ -100,7 +124,8 @@ OpenOutcome OpenStampFile(const char* name, StampFile& file) noexcept {
   if (fd < 0) return OpenOutcome::backedOff;
 
   LeaseResult lease = LeaseResult::refused;
-  if (IsPlainSingleNameFile(fd) && LockAgainstOtherStamps(fd)) lease = TakeWriteLease(fd);
+  if (IsPlainSingleNameFile(fd) && LockAgainstOtherStamps(fd))
+    lease = TakeWriteLease(fd);
   if (lease == LeaseResult::refused) {
     close(fd);  // also drops the flock, if taken
     return OpenOutcome::backedOff;
@@ -110,11 +135,13 @@ OpenOutcome OpenStampFile(const char* name, StampFile& file) noexcept {
   return OpenOutcome::ok;
 }
 
-bool ReplaceStampContents(StampFile& file, std::span<const std::uint8_t> bytes) noexcept {
+bool ReplaceStampContents(StampFile& file,
+                          std::span<const std::uint8_t> bytes) noexcept {
   const int fd = DescriptorOf(file);
   if (fd < 0 || !TruncateToEmpty(fd)) return false;
   if (WriteAllFromStart(fd, bytes)) return true;
-  // Part of the bytes could read as a different but valid stamp ("4" of "42"): leave none.
+  // Part of the bytes could read as a different but valid stamp ("4" of "42"):
+  // leave none.
   [[maybe_unused]] const bool emptied = TruncateToEmpty(fd);
   return false;
 }
