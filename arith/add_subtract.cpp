@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "arith/result_frame.h"
-#include "frame/diag_log.h"
+#include "frame/log/diag_log.h"
 #include "storage/digit_transfer.h"
 
 namespace {

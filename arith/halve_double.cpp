@@ -4,6 +4,7 @@
 
 #include "arith/result_frame.h"
 #include "storage/digit_transfer.h"
+#include "storage/digit_reversal.h"
 
 namespace {
 

@@ -3,12 +3,17 @@
 
 #include "arith/result_frame.h"
 #include "arith/sign_probes.h"
-#include "frame/diag_log.h"
+#include "frame/log/diag_log.h"
 #include "storage/digit_transfer.h"
+#include "storage/number_state.h"
 
-std::uint32_t PropagateCarryBlock(Digit* block, const LongNumber& number,
-                                  std::uint8_t sign, Digit& carry) {
-  if (number.order == 1) return 0;
+namespace {
+
+// Rewrites one block (index 0 its least significant position) with the carry
+// of the less significant blocks, and leaves the carry for the next one. With
+// sign kNotNegative each position becomes (digit + carry) floor-divided by 10;
+// with kNegative, (carry - digit), the digit-wise negation with borrows.
+void PropagateCarryBlock(Digit* block, std::uint8_t sign, Digit& carry) {
   Digit c = carry;
   for (std::uint32_t k = 0; k < kBlockDigits; ++k) {
     const auto v =
@@ -23,11 +28,12 @@ std::uint32_t PropagateCarryBlock(Digit* block, const LongNumber& number,
     c = q;
   }
   carry = c;
-  return 0;
 }
 
+}  // namespace
+
 std::uint32_t NormalizeNumber(LongNumber& x) {
-  if (x.order == 1) return 0;
+  if (!InWorkingOrder(x)) return 0;
   std::uint8_t sign = kNotNegative;
   ProbeSign(x, &sign);
   Digit* buffer = AllocSlot(kSmallSlot);
@@ -40,7 +46,7 @@ std::uint32_t NormalizeNumber(LongNumber& x) {
     const std::uint32_t first = j * kBlockDigits;
     const std::uint32_t last = first + kBlockDigits - 1;
     ReadDigitRange(x, first, last, buffer);
-    PropagateCarryBlock(buffer, x, sign, carry);
+    PropagateCarryBlock(buffer, sign, carry);
     WriteDigitRange(x, first, last, buffer);
   }
   FreeSlot(buffer, kSmallSlot);

@@ -10,11 +10,3 @@
 // 0 done (or nothing to do), 1 no scratch buffer (logged; x unchanged). count
 // and order stay; a carry left after position 0 is dropped.
 std::uint32_t NormalizeNumber(LongNumber& x);
-
-// Rewrites one block (index 0 its least significant position) with the carry
-// of the less significant blocks, and leaves the carry for the next one. With
-// sign kNotNegative each position becomes (digit + carry) floor-divided by 10;
-// with any other sign, (carry - digit), the digit-wise negation with borrows.
-// Does nothing for a number in order 1. Always 0.
-std::uint32_t PropagateCarryBlock(Digit* block, const LongNumber& number,
-                                  std::uint8_t sign, Digit& carry);

@@ -1,7 +1,7 @@
 // Opening and closing the result frame of the digit-wise operations.
 #include "arith/result_frame.h"
 
-#include "frame/diag_log.h"
+#include "frame/log/diag_log.h"
 
 bool OpenResultFrame(std::u16string_view slotMessage, ResultFrame* frame) {
   frame->bufferA = AllocSlot(kSmallSlot);

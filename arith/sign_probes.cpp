@@ -2,8 +2,9 @@
 #include "arith/sign_probes.h"
 
 #include "arith/result_frame.h"
-#include "frame/diag_log.h"
+#include "frame/log/diag_log.h"
 #include "storage/digit_transfer.h"
+#include "storage/number_state.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ std::uint32_t ProbeTopDigit(const LongNumber& x, Digit* digit,
                             std::uint32_t* position) {
   *digit = 1;
   *position = 1;
-  if (x.order == 1) return 0;
+  if (!InWorkingOrder(x)) return 0;
   LeadingDigit found;
   if (!FindLeadingDigit(x, &found)) return 1;
   *digit = found.digit;

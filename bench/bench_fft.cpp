@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "fft/fft_engine.h"
+#include "fft/engine/fft_engine.h"
 #include "platform/platform.h"
 
 namespace {
@@ -58,15 +58,6 @@ BENCHMARK(BM_SquareUseFFT)
     ->Args({2500, 2500})
     ->Unit(benchmark::kMicrosecond);
 
-void FreeFftTables() {
-  for (FftComplex** buffer :
-       {&FftTwiddles, &FftSpectrumA, &FftSpectrumB, &FftWork}) {
-    if (*buffer != nullptr) PlatLocalFree(*buffer);
-    *buffer = nullptr;
-  }
-  FftMaxSize = 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,6 +66,6 @@ int main(int argc, char** argv) {
   if (InitFftTables() != 0) return 3;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  FreeFftTables();
+  ReleaseFftTables();
   return 0;
 }

@@ -5,9 +5,10 @@
 #include "arith/halve_double.h"
 #include "arith/sign_probes.h"
 #include "fft/multiply_numbers.h"
-#include "frame/diag_log.h"
-#include "frame/work_counters.h"
+#include "frame/log/diag_log.h"
+#include "frame/log/work_counters.h"
 #include "storage/digit_transfer.h"
+#include "storage/number_state.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ constexpr int kNewtonSteps = 15;
 constexpr std::uint32_t kGuessPositionLimit = 7;
 
 bool IsDividable(const LongNumber& x) {
-  return x.order == 0 && x.inSlot == 1 && x.slot != nullptr;
+  return InWorkingOrder(x) && DigitsInSlot(x);
 }
 
 // Appends the first guess to the empty x: the digit 10 / t, then 7 - z zero
@@ -45,8 +46,6 @@ void NewtonStep(LongNumber& x, const LongNumber& d) {
 
 }  // namespace
 
-void (*gNewtonStepObserver)(const LongNumber& x) = nullptr;
-
 LongNumber DivideNumbers(const LongNumber& n, const LongNumber& d) {
   ++gWorkCounters.divisions;
   Digit* scratch = AllocSlot(kSmallSlot);
@@ -60,17 +59,14 @@ LongNumber DivideNumbers(const LongNumber& n, const LongNumber& d) {
   ProbeTopDigit(d, &t, &z);
   // A divisor without a leading digit in reach would divide 10 by zero or
   // leave the guess no room; such operands are refused.
-  if (!IsDividable(n) || !IsDividable(d) || x.inSlot != 1 || t == 0 ||
+  if (!IsDividable(n) || !IsDividable(d) || !DigitsInSlot(x) || t == 0 ||
       z >= kGuessPositionLimit) {
     ReleaseNumber(x);
     FreeSlot(scratch, kSmallSlot);
     return LongNumber{};
   }
   AppendFirstGuess(x, t, z, scratch);
-  for (int step = 0; step < kNewtonSteps; ++step) {
-    NewtonStep(x, d);
-    if (gNewtonStepObserver != nullptr) gNewtonStepObserver(x);
-  }
+  for (int step = 0; step < kNewtonSteps; ++step) NewtonStep(x, d);
 
   LongNumber quotient = MultiplyNumbers(x, n);
   AssignNumber(x, quotient);

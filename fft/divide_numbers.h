@@ -17,7 +17,3 @@
 #include "storage/long_number.h"
 
 LongNumber DivideNumbers(const LongNumber& n, const LongNumber& d);
-
-// Called after each Newton step with the current reciprocal; null (and never
-// set) in the program itself. Tests watch the steps through it.
-extern void (*gNewtonStepObserver)(const LongNumber& x);

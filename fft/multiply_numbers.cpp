@@ -3,9 +3,11 @@
 
 #include <algorithm>
 
-#include "fft/fft_engine.h"
-#include "frame/work_counters.h"
+#include "fft/engine/fft_engine.h"
+#include "frame/log/work_counters.h"
 #include "storage/digit_transfer.h"
+#include "storage/number_state.h"
+#include "storage/digit_reversal.h"
 
 namespace {
 
@@ -14,15 +16,14 @@ namespace {
 constexpr std::uint32_t kDroppedTopPositions = 3;
 
 bool IsMultipliable(const LongNumber& x) {
-  return x.order == 0 && x.inSlot == 1 && x.slot != nullptr &&
-         x.count <= kSlotCapacity;
+  return InWorkingOrder(x) && DigitsInSlot(x) && x.count <= kSlotCapacity;
 }
 
 // Two fresh numbers, or false when either got no large slot.
 bool CreateInSlots(LongNumber* first, LongNumber* second) {
   *first = CreateNumber();
   *second = CreateNumber();
-  return first->inSlot == 1 && second->inSlot == 1;
+  return DigitsInSlot(*first) && DigitsInSlot(*second);
 }
 
 // Turns the engine's product in result's slot (productCount positions, most
@@ -67,7 +68,7 @@ LongNumber SquareNumber(const LongNumber& x) {
   ++gWorkCounters.multiplications;
   if (!IsMultipliable(x) || x.count < 2) return LongNumber{};
   LongNumber result = CreateNumber();
-  if (result.inSlot != 1) {
+  if (!DigitsInSlot(result)) {
     ReleaseNumber(result);
     return LongNumber{};
   }

@@ -11,10 +11,5 @@ inline constexpr std::int32_t kExitNoMemory = 3;
 
 // Runs the whole workload once start-up is done and returns the exit code:
 // "Enter" record, the pool check, the transform tables, the pi computation,
-// "Exit" record, the transform buffers freed.
+// "Exit" record, the transform tables released.
 std::int32_t _tmain();
-
-// Frees each transform buffer that is present, in the order twiddles,
-// spectrum A, spectrum B, work array, and leaves all four null and the
-// engine refusing every transform.
-void ReleaseTransformBuffers();

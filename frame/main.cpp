@@ -3,16 +3,8 @@
 #include "frame/entry.h"
 #include "frame/startup.h"
 
-#ifdef DIGITFORGE_TEST_VARIANT
-// A test-only build installs its injected faults before start-up runs.
-void InstallTestVariantFaults();
-#endif
-
 namespace {
 bool StartUpOnce() {
-#ifdef DIGITFORGE_TEST_VARIANT
-  InstallTestVariantFaults();
-#endif
   StartUpProgram();
   return true;
 }

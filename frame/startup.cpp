@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "frame/diag_log.h"
+#include "frame/log/diag_log.h"
 #include "storage/work_pool.h"
 
 void StartUpProgram() {

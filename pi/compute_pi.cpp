@@ -7,13 +7,12 @@
 #include "arith/normalize.h"
 #include "fft/divide_numbers.h"
 #include "fft/multiply_numbers.h"
-#include "frame/entry.h"
 #include "pi/square_root.h"
 #include "pi/start_digits.h"
 #include "platform/platform.h"
 #include "storage/digit_transfer.h"
-
-PiObserver gPiObserver;
+#include "storage/digit_reversal.h"
+#include "storage/number_state.h"
 
 namespace {
 
@@ -94,7 +93,7 @@ void FinalQuotient(PiNumbers& n) {
 void WriteOutResult(LongNumber& a, const Digit* zeros) {
   NormalizeNumber(a);
   ReverseDigits(a);
-  if (a.inSlot != 1) return;
+  if (!DigitsInSlot(a)) return;
   AppendDigits(a, 0, kAppendedZeros - 1, zeros);
   PlatFlush(a.file);
 }
@@ -103,7 +102,7 @@ void WriteOutResult(LongNumber& a, const Digit* zeros) {
 
 std::int32_t ComputePi() {
   auto* zeros = static_cast<Digit*>(PlatLocalAlloc(kAppendedZeros, true));
-  if (zeros == nullptr) return kExitNoMemory;
+  if (zeros == nullptr) return kPiNoMemory;
 
   PiNumbers n;
   n.a = NumberWithDigits(OneDigits);
@@ -115,20 +114,16 @@ std::int32_t ComputePi() {
   LongNumber root = SquareRoot(n.b);
   AssignNumber(n.b, root);
   ReleaseNumber(root);
-  if (gPiObserver.afterStartRoot != nullptr) gPiObserver.afterStartRoot(n.b);
 
   for (int iteration = 0; iteration < kIterations; ++iteration) Iterate(n);
   FinalQuotient(n);
   WriteOutResult(n.a, zeros);
 
-  if (gPiObserver.beforeBufferRelease != nullptr) {
-    gPiObserver.beforeBufferRelease(n.a);
-  }
   PlatLocalFree(zeros);
   ReleaseNumber(n.aPrev);
   ReleaseNumber(n.p);
   ReleaseNumber(n.t);
   ReleaseNumber(n.b);
   ReleaseNumber(n.a);
-  return kExitDone;
+  return kPiDone;
 }

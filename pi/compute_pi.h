@@ -11,17 +11,10 @@
 
 #include <cstdint>
 
-#include "storage/long_number.h"
+// ComputePi's results: the computation ran to its end (failures inside it
+// are only logged), or the output buffer could not be had and nothing was
+// computed.
+inline constexpr std::int32_t kPiDone = 0;
+inline constexpr std::int32_t kPiNoMemory = 3;
 
-// 0 when the computation ran to its end (failures inside it are only
-// logged); 3 when the output buffer could not be had (nothing computed).
 std::int32_t ComputePi();
-
-// Test seams: called, when set, with b right after its start value
-// sqrt(0.5) is in place, and with the result right before the output buffer
-// is given back. Never set in the program itself.
-struct PiObserver {
-  void (*afterStartRoot)(const LongNumber& b) = nullptr;
-  void (*beforeBufferRelease)(const LongNumber& a) = nullptr;
-};
-extern PiObserver gPiObserver;

@@ -5,7 +5,7 @@
 #include "arith/add_subtract.h"
 #include "arith/halve_double.h"
 #include "fft/divide_numbers.h"
-#include "frame/work_counters.h"
+#include "frame/log/work_counters.h"
 #include "pi/start_digits.h"
 #include "storage/digit_transfer.h"
 

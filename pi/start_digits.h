@@ -3,7 +3,7 @@
 // position, so with the units digit at position 3 they read as these values.
 #pragma once
 
-#include "storage/work_pool.h"
+#include "storage/digit.h"
 
 inline constexpr Digit OneDigits[] = {1, 0, 0, 0};            // 1
 inline constexpr Digit HalfDigits[] = {5, 0, 0, 0, 0};        // 0.5

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "frame/diag_log.h"
+#include "frame/log/diag_log.h"
 #include "platform/platform.h"
-#include "storage/digit_transfer.h"
+#include "storage/digit_reversal.h"
+#include "storage/temp_file.h"
 #include "storage/number_state.h"
 
 namespace {

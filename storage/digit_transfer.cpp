@@ -2,12 +2,13 @@
 // a large slot or in a temporary file, and growing numbers (with the spill
 // from the slot into a file).
 #include "storage/digit_transfer.h"
+#include "storage/temp_file.h"
 
 #include <cstdint>
 #include <cstring>
 #include <limits>
 
-#include "frame/diag_log.h"
+#include "frame/log/diag_log.h"
 #include "platform/platform.h"
 #include "storage/number_state.h"
 

@@ -24,5 +24,3 @@ std::uint32_t WriteDigitRange(LongNumber& number, std::uint32_t first,
 // count would pass 2^32-1).
 std::uint32_t AppendDigits(LongNumber& number, std::uint32_t first,
                            std::uint32_t last, const Digit* buffer);
-// Reverses the stored bytes and toggles order: 0 done, 1 failed (unchanged).
-std::uint32_t ReverseDigits(LongNumber& number);

@@ -1,10 +1,11 @@
 // The long-number record's life: creation, whole-number copies into a new or
 // an existing record, and release. Temporary files are made in temp_file.cpp.
 #include "storage/long_number.h"
+#include "storage/temp_file.h"
 
 #include <cstring>
 
-#include "frame/diag_log.h"
+#include "frame/log/diag_log.h"
 #include "storage/number_state.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "frame/text16.h"
+#include "frame/log/text16.h"
 #include "platform/platform.h"
 #include "storage/work_pool.h"
 
@@ -34,8 +34,6 @@ struct LongNumber {
 
 // A new empty number: in its own large slot, or without slot when none is free.
 LongNumber CreateNumber();
-// Gives the number an open temporary file unless it has one: 0 done, 1 failed.
-std::uint32_t OpenTempFile(LongNumber& number);
 // A new record with the same digits: it shares a slot that holds the digits,
 // or gets its own copy of the file.
 LongNumber CloneNumber(const LongNumber& source);

@@ -1,10 +1,10 @@
 // Temporary digit files: their names "TempNNNNN.by" and their creation.
 #include <cstdint>
 
-#include "frame/diag_log.h"
-#include "frame/text16.h"
+#include "frame/log/diag_log.h"
+#include "frame/log/text16.h"
 #include "platform/platform.h"
-#include "storage/long_number.h"
+#include "storage/temp_file.h"
 
 namespace {
 

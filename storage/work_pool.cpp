@@ -1,10 +1,10 @@
 // Reserving the arena and handing slots out and back.
 #include "storage/work_pool.h"
 
+#include <algorithm>
 #include <cstring>
 
-#include "frame/diag_log.h"
-#include "frame/work_counters.h"
+#include "frame/log/diag_log.h"
 #include "platform/platform.h"
 
 // Constant-initialised, so start-up code in any translation unit can use it.
@@ -48,12 +48,14 @@ void Lower(std::uint8_t* counter) {
   if (*counter > 0) --*counter;
 }
 
-// Keeps the count of large slots in use, and its peak, for the work counters.
-void CountLargeSlotTaken() {
-  WorkCounters& counters = gWorkCounters;
-  if (++counters.largeSlotsInUse > counters.peakLargeSlotsInUse) {
-    counters.peakLargeSlotsInUse = counters.largeSlotsInUse;
+// Raises the high-water mark of large slots taken at once, from the counters.
+void NoteLargeSlotsTaken() {
+  std::uint8_t taken = 0;
+  for (std::uint32_t j = 1; j <= kLargeSlotCount; ++j) {
+    if (gWorkPool.useCount[LargeCounter(j)] != 0) ++taken;
   }
+  gWorkPool.peakLargeSlotsTaken =
+      std::max(gWorkPool.peakLargeSlotsTaken, taken);
 }
 
 Digit* TakeSmallSlot() {
@@ -72,7 +74,7 @@ Digit* TakeLargeSlot() {
   for (std::uint32_t j = 1; j <= kLargeSlotCount; ++j) {
     if (gWorkPool.useCount[LargeCounter(j)] != 0) continue;
     gWorkPool.useCount[LargeCounter(j)] = 1;
-    CountLargeSlotTaken();
+    NoteLargeSlotsTaken();
     Digit* slot = LargeSlotAddress(j);
     std::memset(slot, 0, kLargeSlotBytes);
     return slot;
@@ -85,7 +87,6 @@ Digit* TakeLargeSlot() {
 
 void InitWorkPool() {
   gWorkPool = WorkPool{};
-  gWorkCounters.largeSlotsInUse = 0;
   gWorkPool.size = kWorkPoolBytes;
   gWorkPool.base = static_cast<Digit*>(PlatLocalAlloc(kWorkPoolBytes, true));
   if (gWorkPool.base == nullptr) {
@@ -123,8 +124,6 @@ void FreeSlot(Digit* slot, std::uint8_t kind) {
     const std::uint32_t j = LargeSlotNumber(slot);
     if (j == 0) return;
     std::uint8_t& counter = gWorkPool.useCount[LargeCounter(j)];
-    if (counter == 0) return;
     Lower(&counter);
-    if (counter == 0) --gWorkCounters.largeSlotsInUse;
   }
 }

@@ -11,7 +11,8 @@
 
 #include <cstdint>
 
-using Digit = std::int8_t;  // one signed decimal digit per byte
+#include "storage/digit.h"
+
 
 inline constexpr std::uint32_t kSmallSlotBytes = 100;
 inline constexpr std::uint32_t kSmallSlotCount = 30;
@@ -31,6 +32,9 @@ struct WorkPool {
   std::uint32_t size = 0;
   std::uint8_t useCount[kSmallSlotCount + kLargeSlotCount] = {};
   std::uint8_t ready = 0;
+  // The most large slots taken at once since the arena was reserved: how much
+  // of the pool a run needed.
+  std::uint8_t peakLargeSlotsTaken = 0;
 };
 
 extern WorkPool gWorkPool;

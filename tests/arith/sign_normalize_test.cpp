@@ -7,6 +7,7 @@
 #include "arith/normalize.h"
 #include "arith/sign_probes.h"
 #include "storage/digit_transfer.h"
+#include "storage/digit_reversal.h"
 #include "tests/support/digit_numbers.h"
 #include "tests/support/test_env.h"
 
@@ -73,6 +74,7 @@ TEST_F(SignNormalizeTest, NormalizeBringsEveryDigitIntoZeroToNine) {
   for (std::uint32_t p = 151; p < 200; ++p) allNines[p] = 0;
   const NormalizeCase cases[] = {
       {"2.5 in signed digits", {0, 0, 0, 3, -5}, {0, 0, 0, 2, 5}},
+      {"each position floors", {0, 0, 0, 0, 2, -1}, {0, 0, 0, 0, 1, 9}},
       {"-2.5 becomes its magnitude", {0, 0, 0, -3, 5}, {0, 0, 0, 2, 5}},
       {"a borrow crosses a block boundary", Sparse(101, {{99, 1}, {100, -1}}),
        Sparse(101, {{100, 9}})},
@@ -109,23 +111,6 @@ TEST_F(SignNormalizeTest, NormalizeLeavesANumberStoredTheOtherWayAlone) {
   ReverseDigits(x);
   EXPECT_EQ(DigitsOf(x), (Positions{0, 0, 0, 3, -5}));
   ReleaseNumber(x);
-}
-
-TEST_F(SignNormalizeTest, PropagateCarryBlockFloorsEachPosition) {
-  LongNumber owner = MakeNumber({});
-  Digit block[100] = {-1, 2};
-  Digit carry = 0;
-  EXPECT_EQ(PropagateCarryBlock(block, owner, kNotNegative, carry), 0u);
-  EXPECT_EQ(block[0], 9);
-  EXPECT_EQ(block[1], 1);
-  EXPECT_EQ(carry, 0);
-  // Any indicator but kNotNegative negates: 0 - 3 gives 7 and a borrow.
-  Digit negated[100] = {3};
-  EXPECT_EQ(PropagateCarryBlock(negated, owner, 2, carry), 0u);
-  EXPECT_EQ(negated[0], 7);
-  EXPECT_EQ(negated[1], 9);
-  EXPECT_EQ(carry, -1);
-  ReleaseNumber(owner);
 }
 
 TEST_F(SignNormalizeTest, NoScratchBufferLeavesEverythingAsItWas) {

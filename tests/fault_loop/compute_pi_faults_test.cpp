@@ -4,8 +4,7 @@
 // record for the failed step, and leave no slot taken and no digit file behind.
 #include <gtest/gtest.h>
 
-#include "fft/fft_engine.h"
-#include "frame/entry.h"
+#include "fft/engine/fft_engine.h"
 #include "pi/compute_pi.h"
 #include "tests/support/test_env.h"
 
@@ -33,7 +32,7 @@ bool RunWithFault(const FaultKind& kind, std::uint32_t nth) {
   EXPECT_EQ(ComputePi(), 0);
   const bool fired = FaultsFired() > 0;
   FaultReset();
-  ReleaseTransformBuffers();
+  ReleaseFftTables();
 
   std::uint32_t slotsTaken = 0;
   for (std::uint8_t count : gWorkPool.useCount) slotsTaken += count;

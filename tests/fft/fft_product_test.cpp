@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "fft/fft_convolution.h"
-#include "fft/fft_engine.h"
+#include "fft/engine/fft_convolution.h"
+#include "fft/engine/fft_engine.h"
 #include "platform/platform.h"
 #include "tests/support/test_env.h"
 
@@ -25,17 +25,6 @@ using Digits = std::vector<Digit>;
 constexpr Digit kUntouched = 0x55;
 // Largest transform size: lenA + lenB may reach it, not pass it.
 constexpr std::int32_t kMaxPoints = 131072;
-
-// Frees the tables the way the entry function does at the end of a run, and
-// forgets them.
-void FreeFftTables() {
-  for (FftComplex** buffer :
-       {&FftTwiddles, &FftSpectrumA, &FftSpectrumB, &FftWork}) {
-    if (*buffer != nullptr) PlatLocalFree(*buffer);
-    *buffer = nullptr;
-  }
-  FftMaxSize = 0;
-}
 
 // ---- The oracle ---------------------------------------------------------
 
@@ -137,7 +126,7 @@ class FftProductTest : public FrameTest {
     ASSERT_EQ(InitFftTables(), 0);
   }
   void TearDown() override {
-    FreeFftTables();
+    ReleaseFftTables();
     FrameTest::TearDown();
   }
 };

@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "fft/fft_engine.h"
+#include "fft/engine/fft_engine.h"
 #include "platform/platform.h"
 #include "tests/support/test_env.h"
 
@@ -17,17 +17,6 @@ constexpr std::size_t kMiB = 1024 * 1024;
 // The double nearest pi/65536, written out so the test does not derive it
 // the way the code does.
 constexpr double kTwiddleStep = 4.7936899621426287e-05;
-
-// Frees the tables the way the entry function does at the end of a run, and
-// forgets them.
-void FreeFftTables() {
-  for (FftComplex** buffer :
-       {&FftTwiddles, &FftSpectrumA, &FftSpectrumB, &FftWork}) {
-    if (*buffer != nullptr) PlatLocalFree(*buffer);
-    *buffer = nullptr;
-  }
-  FftMaxSize = 0;
-}
 
 // Records every local-memory request and release that passes through the
 // platform while it is alive, forwarding to the table it replaced.
@@ -75,7 +64,7 @@ class LocalMemoryTracker {
 class FftTablesTest : public FrameTest {
  protected:
   void TearDown() override {
-    FreeFftTables();
+    ReleaseFftTables();
     FrameTest::TearDown();
   }
 };

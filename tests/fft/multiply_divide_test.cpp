@@ -8,10 +8,10 @@
 
 #include "arith/normalize.h"
 #include "fft/divide_numbers.h"
-#include "fft/fft_engine.h"
+#include "fft/engine/fft_engine.h"
 #include "fft/multiply_numbers.h"
-#include "frame/entry.h"
 #include "storage/digit_transfer.h"
+#include "storage/digit_reversal.h"
 #include "tests/support/digit_numbers.h"
 #include "tests/support/test_env.h"
 
@@ -24,7 +24,7 @@ class MultiplyDivideTest : public FrameTest {
     ASSERT_EQ(InitFftTables(), 0);
   }
   void TearDown() override {
-    ReleaseTransformBuffers();
+    ReleaseFftTables();
     FrameTest::TearDown();
   }
 };
@@ -218,9 +218,6 @@ TEST_F(MultiplyDivideTest, RefusedOperandsGiveAnEmptyNumber) {
 
 // ---- Division ----
 
-std::vector<std::uint32_t>* gStepCounts = nullptr;
-void RecordStepCount(const LongNumber& x) { gStepCounts->push_back(x.count); }
-
 // The first `places` fraction digits of p / q (0 < p/q < 10).
 Positions ExactFraction(std::uint64_t p, std::uint64_t q, std::size_t places) {
   Positions digits;
@@ -289,15 +286,8 @@ TEST_F(MultiplyDivideTest, QuotientsAgainstExactRationals) {
 
 TEST_F(MultiplyDivideTest, OneDividedByOneIsExactlyOne) {
   LongNumber one = MakeNumber({0, 0, 0, 1});
-  std::vector<std::uint32_t> counts;
-  gStepCounts = &counts;
-  gNewtonStepObserver = RecordStepCount;
   LongNumber quotient = DivideNumbers(one, one);
-  gNewtonStepObserver = nullptr;
   EXPECT_EQ(DigitsOf(quotient), Sparse(9997, {{3, 1}}));
-  EXPECT_EQ(counts, (std::vector<std::uint32_t>{
-                        100, 200, 400, 800, 1600, 3200, 6400, 10000, 10000,
-                        10000, 10000, 10000, 10000, 10000, 10000}));
   ReleaseNumber(quotient);
   ReleaseNumber(one);
 }

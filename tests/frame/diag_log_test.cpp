@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "frame/diag_log.h"
+#include "frame/log/diag_log.h"
 #include "tests/support/fault_platform.h"
 #include "tests/support/test_env.h"
 

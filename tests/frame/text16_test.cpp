@@ -2,7 +2,7 @@
 // storage runs out.
 #include <gtest/gtest.h>
 
-#include "frame/text16.h"
+#include "frame/log/text16.h"
 #include "tests/support/fault_platform.h"
 #include "tests/support/test_env.h"
 

@@ -1,13 +1,12 @@
-// The whole computation, run once in this process and watched through its
-// test seams: the result at the moment it is flushed, the start root, the
-// fixed amount of work, and a clean end.
+// The whole computation, run once in this process and watched from outside:
+// the result file at the moment it is flushed (through the platform), the
+// fixed amount of work, the pool's high-water mark, and a clean end.
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "fft/fft_engine.h"
-#include "frame/entry.h"
-#include "frame/work_counters.h"
+#include "fft/engine/fft_engine.h"
+#include "frame/log/work_counters.h"
 #include "pi/compute_pi.h"
 #include "tests/support/digit_numbers.h"
 #include "tests/support/test_env.h"
@@ -17,18 +16,17 @@ namespace {
 // What the run showed, captured once for every test of the suite.
 struct PiRun {
   std::int32_t code = -1;
-  Positions startRoot;             // b after its start value, as stored
-  std::string flushedFile;         // the result's file when it was flushed
-  LongNumber resultBeforeRelease;  // a copy of the record's fields
+  std::string flushedFile;  // the result's file when it was flushed
+  // The temporary digit files present at that moment.
+  std::vector<std::string> filesAtFlush;
   WorkCounters counters;
+  std::uint8_t peakLargeSlots = 0;
   std::vector<LogRecord> records;
   std::vector<std::string> leftFiles;
   std::uint32_t slotsLeft = 0;
 };
 
 PiRun* gRun = nullptr;
-
-void CaptureStartRoot(const LongNumber& b) { gRun->startRoot = DigitsOf(b); }
 
 void CaptureFlushedFile(PlatFile file) {
   std::uint64_t size = 0;
@@ -38,12 +36,7 @@ void CaptureFlushedFile(PlatFile file) {
   PlatReadAt(file, 0, bytes.data(), static_cast<std::uint32_t>(size), &moved);
   bytes.resize(moved);
   gRun->flushedFile = bytes;
-}
-
-void CaptureResult(const LongNumber& a) {
-  gRun->resultBeforeRelease.count = a.count;
-  gRun->resultBeforeRelease.order = a.order;
-  gRun->resultBeforeRelease.inSlot = a.inSlot;
+  gRun->filesAtFlush = TempDigitFiles();
 }
 
 class ComputePiTest : public ::testing::Test {
@@ -54,15 +47,13 @@ class ComputePiTest : public ::testing::Test {
     auto scratch = std::make_unique<ScratchDir>();
     StartFrame(*scratch);
     gWorkCounters = WorkCounters{};
-    gPiObserver.afterStartRoot = CaptureStartRoot;
-    gPiObserver.beforeBufferRelease = CaptureResult;
     FaultOnFlush(CaptureFlushedFile);
 
     if (InitFftTables() == 0) gRun->code = ComputePi();
-    ReleaseTransformBuffers();
+    ReleaseFftTables();
 
-    gPiObserver = PiObserver{};
     gRun->counters = gWorkCounters;
+    gRun->peakLargeSlots = gWorkPool.peakLargeSlotsTaken;
     gRun->leftFiles = TempDigitFiles();
     for (std::uint8_t count : gWorkPool.useCount) gRun->slotsLeft += count;
     StopFrame();
@@ -106,28 +97,20 @@ TEST_F(ComputePiTest, TheFlushedFileHoldsPiMostSignificantFirstThenZeros) {
   EXPECT_GE(right, 9982u);
 }
 
-TEST_F(ComputePiTest, TheResultIsSpilledMostSignificantFirst) {
-  EXPECT_EQ(gRun->resultBeforeRelease.count, 14998u);
-  EXPECT_EQ(gRun->resultBeforeRelease.order, 1);
-  EXPECT_EQ(gRun->resultBeforeRelease.inSlot, 0);
-}
-
-TEST_F(ComputePiTest, TheStartRootIsTheRootOfOneHalf) {
-  ASSERT_EQ(gRun->startRoot.size(), 10000u);
-  const Positions digits = NormalizedDigits(gRun->startRoot);
-  const Positions known = KnownFractionDigits("sqrt-half.txt");
-  std::size_t right = 0;
-  while (right < known.size() && digits[4 + right] == known[right]) ++right;
-  EXPECT_GE(right, 9989u);
+// The one file flushed is the result's own temporary file: the 9997 digits
+// and the zeros appended to them no longer fit a slot.
+TEST_F(ComputePiTest, TheResultIsSpilledIntoItsTemporaryFile) {
+  EXPECT_EQ(gRun->filesAtFlush.size(), 1u);
+  EXPECT_EQ(gRun->flushedFile.size(), 14998u);
 }
 
 TEST_F(ComputePiTest, TheWorkIsFixed) {
-  std::cout << "[ pi ] at most " << gRun->counters.peakLargeSlotsInUse
+  std::cout << "[ pi ] at most " << int{gRun->peakLargeSlots}
             << " large slots taken at once\n";
   EXPECT_EQ(gRun->counters.squareRoots, 15u);
   EXPECT_EQ(gRun->counters.divisions, 226u);
   EXPECT_EQ(gRun->counters.multiplications, 7049u);
-  EXPECT_LE(gRun->counters.peakLargeSlotsInUse, 12u);
+  EXPECT_LE(gRun->peakLargeSlots, 12u);
 }
 
 }  // namespace

@@ -2,9 +2,8 @@
 // half against known digits, and the fixed number of divisions.
 #include <gtest/gtest.h>
 
-#include "fft/fft_engine.h"
-#include "frame/entry.h"
-#include "frame/work_counters.h"
+#include "fft/engine/fft_engine.h"
+#include "frame/log/work_counters.h"
 #include "pi/square_root.h"
 #include "tests/support/digit_numbers.h"
 #include "tests/support/test_env.h"
@@ -19,7 +18,7 @@ class SquareRootTest : public FrameTest {
     gWorkCounters = WorkCounters{};
   }
   void TearDown() override {
-    ReleaseTransformBuffers();
+    ReleaseFftTables();
     FrameTest::TearDown();
   }
 };

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "storage/digit_transfer.h"
+#include "storage/temp_file.h"
+#include "storage/digit_reversal.h"
 #include "storage/long_number.h"
 #include "tests/storage/storage_test.h"
 #include "tests/support/fault_platform.h"

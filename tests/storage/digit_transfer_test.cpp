@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "storage/digit_transfer.h"
+#include "storage/digit_reversal.h"
 #include "storage/long_number.h"
 #include "tests/storage/storage_test.h"
 #include "tests/support/fault_platform.h"

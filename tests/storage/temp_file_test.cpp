@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "storage/long_number.h"
+#include "storage/temp_file.h"
 #include "tests/storage/storage_test.h"
 #include "tests/support/fault_platform.h"
 

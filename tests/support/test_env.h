@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/diag_log.h"
+#include "frame/log/diag_log.h"
 #include "storage/work_pool.h"
 #include "tests/support/fault_platform.h"
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "fft/fft_transform.h"
+#include "fft/engine/fft_transform.h"
 
 inline constexpr std::int32_t kLaneCount = 2;
 

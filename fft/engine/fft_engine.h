@@ -30,7 +30,7 @@
 
 #include <cstdint>
 
-#include "storage/work_pool.h"
+#include "storage/digit.h"
 
 // One complex value: two doubles, real part first.
 struct FftComplex {
@@ -39,9 +39,7 @@ struct FftComplex {
 };
 
 // The process-wide buffers, from the platform's local allocator; null until
-// InitFftTables succeeded. The entry function frees them at the end of the
-// run (PlatLocalFree, in the order FftTwiddles, FftSpectrumA, FftSpectrumB,
-// FftWork) and sets them to null.
+// InitFftTables succeeded, freed by ReleaseFftTables at the end of the run.
 extern FftComplex* FftSpectrumA;  // 131072 values (2 MiB): scratch
 extern FftComplex* FftSpectrumB;  // 131072 values (2 MiB): scratch
 extern FftComplex* FftTwiddles;   // 65536 values (1 MiB): entry i is
@@ -55,10 +53,20 @@ extern std::int32_t FftMaxSize;
 inline constexpr std::int32_t kFftMaxPoints = 131072;
 inline constexpr std::int32_t kFftTwiddleCount = kFftMaxPoints / 2;
 
+// Results of InitFftTables.
+inline constexpr std::int32_t kFftTablesBuilt = 0;
+inline constexpr std::int32_t kFftTablesMissing = 3;
+
 // Requests the four buffers (all four before any is checked) and fills the
-// twiddle table. 0 on success; 3 when any request failed, with every buffer
-// that was obtained freed, all four null, FftMaxSize 0 and no record.
+// twiddle table: kFftTablesBuilt, or kFftTablesMissing when any request
+// failed, with every buffer that was obtained freed, all four null,
+// FftMaxSize 0 and no record.
 std::int32_t InitFftTables();
+
+// Frees each buffer that is present, in the order FftTwiddles, FftSpectrumA,
+// FftSpectrumB, FftWork, leaves all four null and FftMaxSize 0, so the engine
+// refuses every transform again. Safe to call more than once.
+void ReleaseFftTables();
 
 // The product of digitsA (lenA digits) and digitsB (lenB digits) into out,
 // at most maxOut digits. 0 on success, 1 when the transform is too big.

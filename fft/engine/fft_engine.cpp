@@ -1,14 +1,14 @@
 // The engine's process-wide buffers and its three entry points: building the
 // tables, the product and the square.
-#include "fft/fft_engine.h"
+#include "fft/engine/fft_engine.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "fft/fft_convolution.h"
-#include "fft/fft_transform.h"
-#include "frame/diag_log.h"
+#include "fft/engine/fft_convolution.h"
+#include "fft/engine/fft_transform.h"
+#include "frame/log/diag_log.h"
 #include "platform/platform.h"
 
 FftComplex* FftSpectrumA = nullptr;
@@ -19,8 +19,6 @@ std::int32_t FftMaxSize = 0;
 
 namespace {
 
-constexpr std::int32_t kTablesBuilt = 0;
-constexpr std::int32_t kTablesMissing = 3;
 constexpr std::int32_t kProductDone = 0;
 constexpr std::int32_t kProductTooBig = 1;
 
@@ -98,16 +96,20 @@ std::int32_t InitFftTables() {
   FftWork = RequestBuffer(kSpectrumBytes);
   if (FftSpectrumA == nullptr || FftSpectrumB == nullptr ||
       FftTwiddles == nullptr || FftWork == nullptr) {
-    ReleaseBuffer(&FftTwiddles);
-    ReleaseBuffer(&FftSpectrumA);
-    ReleaseBuffer(&FftSpectrumB);
-    ReleaseBuffer(&FftWork);
-    FftMaxSize = 0;  // every later call is refused, buffers or not
-    return kTablesMissing;
+    ReleaseFftTables();
+    return kFftTablesMissing;
   }
   FillTwiddles();
   FftMaxSize = kFftMaxPoints;
-  return kTablesBuilt;
+  return kFftTablesBuilt;
+}
+
+void ReleaseFftTables() {
+  ReleaseBuffer(&FftTwiddles);
+  ReleaseBuffer(&FftSpectrumA);
+  ReleaseBuffer(&FftSpectrumB);
+  ReleaseBuffer(&FftWork);
+  FftMaxSize = 0;  // every later call is refused, buffers or not
 }
 
 std::int32_t MulUseFFT(const Digit* digitsA, std::int32_t lenA,

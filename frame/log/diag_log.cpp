@@ -1,5 +1,5 @@
 // Opening, writing and closing the diagnostic log.
-#include "frame/diag_log.h"
+#include "frame/log/diag_log.h"
 
 #include <bit>
 

@@ -1,5 +1,5 @@
 // Text storage on the process heap and the printf-style formatter.
-#include "frame/text16.h"
+#include "frame/log/text16.h"
 
 #include <cstdlib>
 

@@ -1,11 +1,13 @@
-// Fault set-up of the test-only Digitforge variant: before start-up it reads
-// DF_FAULTS, a comma-separated list of "<call>:<nth>:<error>" rules such as
-// "localalloc:1:12", and arms them on the fault-injecting platform. The shipped
-// program has none of this.
+// The test-only Digitforge variant: the program's start-up and entry function
+// on the fault-injecting platform. Before start-up it reads DF_FAULTS, a
+// comma-separated list of "<call>:<nth>:<error>" rules such as
+// "localalloc:1:12", and arms them. The shipped program has none of this.
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "frame/entry.h"
+#include "frame/startup.h"
 #include "tests/support/fault_platform.h"
 
 namespace {
@@ -40,8 +42,6 @@ void ArmRule(const std::string& rule) {
   }
 }
 
-}  // namespace
-
 void InstallTestVariantFaults() {
   FaultPlatformInstall();
   const char* rules = std::getenv("DF_FAULTS");
@@ -54,3 +54,16 @@ void InstallTestVariantFaults() {
     start = stop + 1;
   }
 }
+
+// Faults are armed, then start-up runs, in the one static initialiser of the
+// variant, so that start-up itself meets them.
+bool StartUpWithFaults() {
+  InstallTestVariantFaults();
+  StartUpProgram();
+  return true;
+}
+const bool gStarted = StartUpWithFaults();
+
+}  // namespace
+
+int main() { return gStarted ? _tmain() : kExitNoMemory; }

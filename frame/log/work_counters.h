@@ -1,7 +1,7 @@
 // Counters of the work a run does: how many square roots, divisions and long
-// multiplications ran, and the most large slots held at once. They cost a few
-// increments per operation and change nothing; tests read them to prove that
-// the work of a run is fixed.
+// multiplications ran. The work of a run is fixed, and these make that
+// visible (a suite or a test can check that a run did all of it); they cost
+// one increment per operation and change nothing else.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +10,6 @@ struct WorkCounters {
   std::uint32_t squareRoots = 0;
   std::uint32_t divisions = 0;
   std::uint32_t multiplications = 0;  // squares included
-  std::uint32_t largeSlotsInUse = 0;
-  std::uint32_t peakLargeSlotsInUse = 0;
 };
 
 extern WorkCounters gWorkCounters;

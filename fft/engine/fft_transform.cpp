@@ -9,11 +9,11 @@
 // which is why the output ends in bit-reversed order. The inverse step undoes
 // exactly that with conjugate twiddles (times 4), so running the steps in the
 // opposite order takes bit-reversed input back to natural order.
-#include "fft/fft_transform.h"
+#include "fft/engine/fft_transform.h"
 
 #include <algorithm>
 
-#include "fft/fft_lanes.h"
+#include "fft/engine/fft_lanes.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 //   Ce = Ae*Be + u*Ao*Bo,   Co = Ae*Bo + Ao*Be,
 // and its packed spectrum is Ce + i*Co. Position k pairs with M-k only, so
 // the product is formed pair by pair in place.
-#include "fft/fft_convolution.h"
+#include "fft/engine/fft_convolution.h"
 
 #include <algorithm>
 
-#include "fft/fft_lanes.h"
+#include "fft/engine/fft_lanes.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "frame/text16.h"
+#include "frame/log/text16.h"
 #include "platform/platform.h"
 
 // Room of the log's fixed text fields, in UTF-16 units with the terminator.

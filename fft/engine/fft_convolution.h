@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
-#include "fft/fft_engine.h"
-#include "fft/fft_transform.h"
+#include "fft/engine/fft_engine.h"
+#include "fft/engine/fft_transform.h"
 
 // The packed signal of a transform of 2*points values held split in the
 // first 2*points doubles of buffer (a spectrum buffer), real parts first.

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "fft/fft_engine.h"
+#include "fft/engine/fft_engine.h"
 
 // A complex signal held split, real parts in one run and imaginary parts in
 // another, so that the butterflies work on plain arrays of doubles.

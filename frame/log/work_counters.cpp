@@ -1,4 +1,4 @@
 // The process-wide work counters.
-#include "frame/work_counters.h"
+#include "frame/log/work_counters.h"
 
 constinit WorkCounters gWorkCounters;
