@@ -3,8 +3,8 @@
 #include "arith/halve_double.h"
 
 #include "arith/result_frame.h"
-#include "storage/digit_transfer.h"
 #include "storage/digit_reversal.h"
+#include "storage/digit_transfer.h"
 
 namespace {
 

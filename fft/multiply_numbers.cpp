@@ -5,9 +5,9 @@
 
 #include "fft/engine/fft_engine.h"
 #include "frame/log/work_counters.h"
+#include "storage/digit_reversal.h"
 #include "storage/digit_transfer.h"
 #include "storage/number_state.h"
-#include "storage/digit_reversal.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "pi/square_root.h"
 #include "pi/start_digits.h"
 #include "platform/platform.h"
-#include "storage/digit_transfer.h"
 #include "storage/digit_reversal.h"
+#include "storage/digit_transfer.h"
 #include "storage/number_state.h"
 
 namespace {

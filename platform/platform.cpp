@@ -38,6 +38,13 @@ bool PlatFileSize(PlatFile file, std::uint64_t* size) {
   return Calls().fileSize(file, size);
 }
 bool PlatFlush(PlatFile file) { return Calls().flush(file); }
+bool PlatSetFileSize(PlatFile file, std::uint64_t size) {
+  return Calls().setFileSize(file, size);
+}
+bool PlatHoldExclusive(PlatFile file) { return Calls().holdExclusive(file); }
+bool PlatIsSoleRegularFile(PlatFile file) {
+  return Calls().isSoleRegularFile(file);
+}
 void PlatClose(PlatFile file) { Calls().close(file); }
 bool PlatDeleteFile(const PlatChar* name) { return Calls().deleteFile(name); }
 bool PlatCopyFileData(PlatFile source, PlatFile destination) {

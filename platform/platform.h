@@ -24,9 +24,10 @@ inline constexpr PlatFile kInvalidFile = -1;
 
 // How a file is created or opened.
 enum class PlatCreate : std::uint8_t {
-  kNew,       // create; fail with a "name exists" code when the name is taken
-  kAlways,    // create, or empty an existing file
-  kExisting,  // open a file that exists
+  kNew,         // create; fail with a "name exists" code when the name is taken
+  kAlways,      // create, or empty an existing file
+  kExisting,    // open a file that exists
+  kOpenAlways,  // open the file, or create it when missing; never emptied
 };
 
 // Who else may open the file while we hold it. POSIX has no mandatory sharing
@@ -68,6 +69,16 @@ struct PlatformCalls {
   bool (*seekToEnd)(PlatFile file);
   bool (*fileSize)(PlatFile file, std::uint64_t* size);
   bool (*flush)(PlatFile file);
+  // Sets the file's length to size bytes; the file position stays.
+  bool (*setFileSize)(PlatFile file, std::uint64_t size);
+  // Takes this process's exclusive hold of the open file without waiting;
+  // false (with the platform's code) when another open file holds it. The
+  // hold keeps other holders out, not readers, and ends when the file is
+  // closed.
+  bool (*holdExclusive)(PlatFile file);
+  // True when the open file is a regular file reached by exactly one name,
+  // so emptying it cannot touch a file that someone else linked there.
+  bool (*isSoleRegularFile)(PlatFile file);
   void (*close)(PlatFile file);
   bool (*deleteFile)(const PlatChar* name);
   // Makes the destination's content exactly the source's bytes and length.
@@ -121,6 +132,9 @@ bool PlatWrite(PlatFile file, const void* buffer, std::uint32_t n,
 bool PlatSeekToEnd(PlatFile file);
 bool PlatFileSize(PlatFile file, std::uint64_t* size);
 bool PlatFlush(PlatFile file);
+bool PlatSetFileSize(PlatFile file, std::uint64_t size);
+bool PlatHoldExclusive(PlatFile file);
+bool PlatIsSoleRegularFile(PlatFile file);
 void PlatClose(PlatFile file);
 bool PlatDeleteFile(const PlatChar* name);
 bool PlatCopyFileData(PlatFile source, PlatFile destination);

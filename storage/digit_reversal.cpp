@@ -5,9 +5,10 @@
 
 #include "frame/log/diag_log.h"
 #include "platform/platform.h"
+#include "storage/checked_transfer.h"
 #include "storage/digit_reversal.h"
-#include "storage/temp_file.h"
 #include "storage/number_state.h"
+#include "storage/temp_file.h"
 
 namespace {
 
@@ -22,22 +23,12 @@ void ToggleOrder(LongNumber& number) {
 // short read.
 bool ReadBlock(const LongNumber& number, std::uint64_t offset,
                std::uint32_t bytes, Digit* block) {
-  std::uint32_t moved = 0;
-  const bool read = PlatReadAt(number.file, offset, block, bytes, &moved);
-  const std::uint32_t error = PlatLastError();
-  if (read && moved == bytes) return true;
-  WriteLogRecord(u"ReadFile() function fail", error, kErrorRecord);
-  return false;
+  return CheckedReadAt(number.file, offset, block, bytes);
 }
 
 bool WriteBlock(LongNumber& number, std::uint64_t offset, std::uint32_t bytes,
                 const Digit* block) {
-  std::uint32_t moved = 0;
-  const bool written = PlatWriteAt(number.file, offset, block, bytes, &moved);
-  const std::uint32_t error = PlatLastError();
-  if (written && moved == bytes) return true;
-  WriteLogRecord(u"WriteFile() function fail", error, kErrorRecord);
-  return false;
+  return CheckedWriteAt(number.file, offset, block, bytes);
 }
 
 // Writes the number's count bytes into `reversed`'s file in reverse: block i

@@ -2,7 +2,6 @@
 // a large slot or in a temporary file, and growing numbers (with the spill
 // from the slot into a file).
 #include "storage/digit_transfer.h"
-#include "storage/temp_file.h"
 
 #include <cstdint>
 #include <cstring>
@@ -10,7 +9,9 @@
 
 #include "frame/log/diag_log.h"
 #include "platform/platform.h"
+#include "storage/checked_transfer.h"
 #include "storage/number_state.h"
+#include "storage/temp_file.h"
 
 namespace {
 
@@ -57,14 +58,7 @@ std::uint32_t ReadStored(const LongNumber& number, const StoredPart& part,
     return 0;
   }
   if (number.file == kInvalidFile) return 1;
-  std::uint32_t moved = 0;
-  const bool read = PlatReadAt(number.file, part.start, to, part.bytes, &moved);
-  const std::uint32_t error = PlatLastError();
-  if (!read || moved != part.bytes) {
-    WriteLogRecord(u"ReadFile() function fail", error, kErrorRecord);
-    return 1;
-  }
-  return 0;
+  return CheckedReadAt(number.file, part.start, to, part.bytes) ? 0 : 1;
 }
 
 // Writes the stored part to the number's slot or file; logs a failed or short
@@ -76,29 +70,14 @@ std::uint32_t WriteStored(LongNumber& number, const StoredPart& part,
     return 0;
   }
   if (number.file == kInvalidFile) return 1;
-  std::uint32_t moved = 0;
-  const bool written =
-      PlatWriteAt(number.file, part.start, from, part.bytes, &moved);
-  const std::uint32_t error = PlatLastError();
-  if (!written || moved != part.bytes) {
-    WriteLogRecord(u"WriteFile() function fail", error, kErrorRecord);
-    return 1;
-  }
-  return 0;
+  return CheckedWriteAt(number.file, part.start, from, part.bytes) ? 0 : 1;
 }
 
 // Moves a number's digits out of its slot into a file of its own. On failure
 // the number stays in its slot unchanged (a file it got stays attached).
 std::uint32_t SpillSlot(LongNumber& number) {
   if (OpenTempFile(number) != 0) return 1;
-  std::uint32_t moved = 0;
-  const bool written =
-      PlatWriteAt(number.file, 0, number.slot, number.count, &moved);
-  const std::uint32_t error = PlatLastError();
-  if (!written || moved != number.count) {
-    WriteLogRecord(u"WriteFile() function fail", error, kErrorRecord);
-    return 1;
-  }
+  if (!CheckedWriteAt(number.file, 0, number.slot, number.count)) return 1;
   number.inSlot = 0;  // the slot stays held; its content is no longer used
   return 0;
 }
@@ -110,14 +89,9 @@ std::uint32_t AppendToFile(LongNumber& number, std::uint32_t length,
   if (OpenTempFile(number) != 0) return 1;
   std::uint32_t moved = 0;
   const bool written =
-      PlatWriteAt(number.file, number.count, buffer, length, &moved);
-  const std::uint32_t error = PlatLastError();
+      CheckedWriteAt(number.file, number.count, buffer, length, &moved);
   number.count += moved;
-  if (!written || moved != length) {
-    WriteLogRecord(u"WriteFile() function fail", error, kErrorRecord);
-    return 1;
-  }
-  return 0;
+  return written ? 0 : 1;
 }
 
 }  // namespace

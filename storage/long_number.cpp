@@ -1,12 +1,13 @@
 // The long-number record's life: creation, whole-number copies into a new or
 // an existing record, and release. Temporary files are made in temp_file.cpp.
 #include "storage/long_number.h"
-#include "storage/temp_file.h"
 
 #include <cstring>
 
 #include "frame/log/diag_log.h"
+#include "storage/checked_transfer.h"
 #include "storage/number_state.h"
+#include "storage/temp_file.h"
 
 namespace {
 
@@ -42,12 +43,7 @@ void MoveSlotDigitsToFile(LongNumber& destination, const LongNumber& source) {
   if (source.count == 0) return;  // the file is made with the first digits
   if (OpenTempFile(destination) != 0) return;
   std::uint32_t moved = 0;
-  const bool written =
-      PlatWriteAt(destination.file, 0, source.slot, source.count, &moved);
-  const std::uint32_t error = PlatLastError();
-  if (!written || moved != source.count) {
-    WriteLogRecord(u"WriteFile() function fail", error, kErrorRecord);
-  }
+  CheckedWriteAt(destination.file, 0, source.slot, source.count, &moved);
   destination.count = moved;
 }
 

@@ -13,7 +13,6 @@
 
 #include "storage/digit.h"
 
-
 inline constexpr std::uint32_t kSmallSlotBytes = 100;
 inline constexpr std::uint32_t kSmallSlotCount = 30;
 inline constexpr std::uint32_t kLargeSlotBytes = 10000;

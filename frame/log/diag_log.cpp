@@ -7,8 +7,10 @@
 static_assert(std::endian::native == std::endian::little,
               "log records are written in host byte order");
 
-// Constant-initialised, so start-up code in any translation unit can use it.
-constinit DiagLog gDiagLog;
+DiagLog& TheDiagLog() {
+  static DiagLog log;
+  return log;
+}
 
 namespace {
 
@@ -33,37 +35,39 @@ Text16 LogFolderPath() {
 }
 
 void RecordOpenFailure(std::int32_t status, std::u16string_view format) {
-  gDiagLog.openStatus = status;
-  gDiagLog.errorText =
+  TheDiagLog().openStatus = status;
+  TheDiagLog().errorText =
       FormatText(format, {static_cast<std::int32_t>(PlatLastError())});
 }
 
 // Creates (or empties) the log file in the current directory and writes the
 // byte-order mark into an empty file.
 void CreateLogFile() {
-  gDiagLog.logFile = PlatOpenFile(gDiagLog.logFileName.c_str(),
-                                  PlatCreate::kAlways, PlatShare::kReadWrite);
-  if (gDiagLog.logFile == kInvalidFile) {
+  TheDiagLog().logFile =
+      PlatOpenFile(TheDiagLog().logFileName.c_str(), PlatCreate::kAlways,
+                   PlatShare::kReadWrite);
+  if (TheDiagLog().logFile == kInvalidFile) {
     RecordOpenFailure(kLogCreateFailed, u"CreateFile failed LastErrorCode=%ld");
     return;
   }
   std::uint64_t size;
-  if (!PlatFileSize(gDiagLog.logFile, &size)) {
+  if (!PlatFileSize(TheDiagLog().logFile, &size)) {
     RecordOpenFailure(kLogSizeFailed, u"GetFileSize failed LastErrorCode=%ld");
     return;
   }
   if (size > 0) {
-    PlatSeekToEnd(gDiagLog.logFile);
-    gDiagLog.openStatus = kLogOpen;
+    PlatSeekToEnd(TheDiagLog().logFile);
+    TheDiagLog().openStatus = kLogOpen;
     return;
   }
   std::uint32_t written = 0;
-  PlatWrite(gDiagLog.logFile, kByteOrderMark, sizeof kByteOrderMark, &written);
+  PlatWrite(TheDiagLog().logFile, kByteOrderMark, sizeof kByteOrderMark,
+            &written);
   if (written < sizeof kByteOrderMark) {
     RecordOpenFailure(kLogMarkFailed, u"WriteFile failed LastErrorCode=%ld");
     return;
   }
-  gDiagLog.openStatus = kLogOpen;
+  TheDiagLog().openStatus = kLogOpen;
 }
 
 }  // namespace
@@ -71,8 +75,8 @@ void CreateLogFile() {
 void OpenDiagLog() {
   PlatLocalTime now{};
   PlatGetLocalTime(&now);
-  gDiagLog.errorText.clear();
-  gDiagLog.logFileName =
+  TheDiagLog().errorText.clear();
+  TheDiagLog().logFileName =
       FormatText(u"%s-%d.log", {kProgramName, std::int32_t{now.dayOfWeek}});
 
   PlatChar startDirectory[kLogTextRoom] = {};
@@ -97,10 +101,10 @@ void WriteLogRecord(std::u16string_view message, std::uint32_t comCode,
   std::uint32_t written;
   const auto bytes =
       static_cast<std::uint32_t>((record.size() + 1) * sizeof(char16_t));
-  PlatWrite(gDiagLog.logFile, record.c_str(), bytes, &written);
+  PlatWrite(TheDiagLog().logFile, record.c_str(), bytes, &written);
 }
 
 void CloseDiagLog() {
-  if (gDiagLog.logFile != kInvalidFile) PlatClose(gDiagLog.logFile);
-  gDiagLog.logFile = kInvalidFile;
+  if (TheDiagLog().logFile != kInvalidFile) PlatClose(TheDiagLog().logFile);
+  TheDiagLog().logFile = kInvalidFile;
 }

@@ -35,7 +35,9 @@ struct DiagLog {
   std::int32_t openStatus = kLogOpen;
 };
 
-extern DiagLog gDiagLog;
+// The process's one log, made on first use, so that start-up code in any
+// translation unit finds it ready whatever the order of static initialisers.
+DiagLog& TheDiagLog();
 
 // Opens the log at start-up. Never fails the program: a log that cannot be
 // opened leaves every later record silent.

@@ -6,6 +6,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -33,6 +34,9 @@ PlatFile PosixOpenFile(const PlatChar* name, PlatCreate how, PlatShare) {
       flags |= O_CREAT | O_TRUNC | O_NOFOLLOW;
       break;
     case PlatCreate::kExisting:
+      break;
+    case PlatCreate::kOpenAlways:
+      flags |= O_CREAT | O_NOFOLLOW;
       break;
   }
   const std::string path = PosixPathFromUtf16(name);
@@ -100,6 +104,30 @@ bool PosixFileSize(PlatFile file, std::uint64_t* size) {
 }
 
 bool PosixFlush(PlatFile file) { return ::fsync(Fd(file)) == 0; }
+
+bool PosixSetFileSize(PlatFile file, std::uint64_t size) {
+  int r;
+  do {
+    r = ::ftruncate(Fd(file), static_cast<off_t>(size));
+  } while (r != 0 && errno == EINTR);
+  return r == 0;
+}
+
+// An advisory lock: every one of our processes asks for it before it writes,
+// and readers are never kept out.
+bool PosixHoldExclusive(PlatFile file) {
+  int r;
+  do {
+    r = ::flock(Fd(file), LOCK_EX | LOCK_NB);
+  } while (r != 0 && errno == EINTR);
+  return r == 0;
+}
+
+bool PosixIsSoleRegularFile(PlatFile file) {
+  struct stat info;
+  if (::fstat(Fd(file), &info) != 0) return false;
+  return S_ISREG(info.st_mode) && info.st_nlink == 1;
+}
 
 void PosixClose(PlatFile file) { ::close(Fd(file)); }
 
@@ -214,6 +242,9 @@ constexpr PlatformCalls kPosixCalls = {
     .seekToEnd = PosixSeekToEnd,
     .fileSize = PosixFileSize,
     .flush = PosixFlush,
+    .setFileSize = PosixSetFileSize,
+    .holdExclusive = PosixHoldExclusive,
+    .isSoleRegularFile = PosixIsSoleRegularFile,
     .close = PosixClose,
     .deleteFile = PosixDeleteFile,
     .copyFileData = PosixCopyFileData,

@@ -6,8 +6,8 @@
 
 #include "arith/normalize.h"
 #include "arith/sign_probes.h"
-#include "storage/digit_transfer.h"
 #include "storage/digit_reversal.h"
+#include "storage/digit_transfer.h"
 #include "tests/support/digit_numbers.h"
 #include "tests/support/test_env.h"
 

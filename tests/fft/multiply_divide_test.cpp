@@ -10,8 +10,8 @@
 #include "fft/divide_numbers.h"
 #include "fft/engine/fft_engine.h"
 #include "fft/multiply_numbers.h"
-#include "storage/digit_transfer.h"
 #include "storage/digit_reversal.h"
+#include "storage/digit_transfer.h"
 #include "tests/support/digit_numbers.h"
 #include "tests/support/test_env.h"
 

@@ -48,8 +48,8 @@ class DiagLogTest : public ::testing::Test {
 
 TEST_F(DiagLogTest, WritesMarkAndRecordsByteForByte) {
   OpenDiagLog();
-  EXPECT_EQ(gDiagLog.openStatus, kLogOpen);
-  EXPECT_TRUE(gDiagLog.errorText.empty());
+  EXPECT_EQ(TheDiagLog().openStatus, kLogOpen);
+  EXPECT_TRUE(TheDiagLog().errorText.empty());
   WriteLogRecord(u"ReadFile() function fail", 5, 1);
   WriteLogRecord(u"Enter _tmain() function", 0, 0);
   CloseDiagLog();
@@ -148,7 +148,7 @@ TEST_F(DiagLogTest, RefusesALinkPlantedUnderTheLogName) {
   WriteLogRecord(u"lost", 0, 1);
   CloseDiagLog();
   EXPECT_EQ(ReadWholeFile("victim.txt"), "precious");
-  EXPECT_EQ(gDiagLog.openStatus, kLogCreateFailed);
+  EXPECT_EQ(TheDiagLog().openStatus, kLogCreateFailed);
 }
 
 struct OpenFailureCase {
@@ -176,8 +176,8 @@ TEST_F(DiagLogTest, AFailedOpeningIsRememberedAndLeavesRecordsSilent) {
       FaultFailNth(c.call, 1, 13);
     }
     OpenDiagLog();
-    EXPECT_EQ(gDiagLog.openStatus, c.status);
-    EXPECT_EQ(gDiagLog.errorText, Text16(c.text));
+    EXPECT_EQ(TheDiagLog().openStatus, c.status);
+    EXPECT_EQ(TheDiagLog().errorText, Text16(c.text));
     CloseDiagLog();
     FaultReset();
     FaultFixProgramPath(scratch_.path() + "/Digitforge");

@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "storage/digit_transfer.h"
-#include "storage/temp_file.h"
 #include "storage/digit_reversal.h"
+#include "storage/digit_transfer.h"
 #include "storage/long_number.h"
+#include "storage/temp_file.h"
 #include "tests/storage/storage_test.h"
 #include "tests/support/fault_platform.h"
 

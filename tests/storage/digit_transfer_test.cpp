@@ -6,8 +6,8 @@
 #include <functional>
 #include <vector>
 
-#include "storage/digit_transfer.h"
 #include "storage/digit_reversal.h"
+#include "storage/digit_transfer.h"
 #include "storage/long_number.h"
 #include "tests/storage/storage_test.h"
 #include "tests/support/fault_platform.h"

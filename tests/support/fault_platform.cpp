@@ -118,6 +118,19 @@ bool FaultFlush(PlatFile file) {
   return !Fails(FaultCall::kFlush) && Native().flush(file);
 }
 
+bool FaultSetFileSize(PlatFile file, std::uint64_t size) {
+  return !Fails(FaultCall::kSetFileSize) && Native().setFileSize(file, size);
+}
+
+bool FaultHoldExclusive(PlatFile file) {
+  return !Fails(FaultCall::kHoldExclusive) && Native().holdExclusive(file);
+}
+
+bool FaultIsSoleRegularFile(PlatFile file) {
+  return !Fails(FaultCall::kIsSoleRegularFile) &&
+         Native().isSoleRegularFile(file);
+}
+
 void FaultClose(PlatFile file) { Native().close(file); }
 
 bool FaultDeleteFile(const PlatChar* name) {
@@ -197,6 +210,9 @@ constexpr PlatformCalls kFaultCalls = {
     .seekToEnd = FaultSeekToEnd,
     .fileSize = FaultFileSize,
     .flush = FaultFlush,
+    .setFileSize = FaultSetFileSize,
+    .holdExclusive = FaultHoldExclusive,
+    .isSoleRegularFile = FaultIsSoleRegularFile,
     .close = FaultClose,
     .deleteFile = FaultDeleteFile,
     .copyFileData = FaultCopyFileData,
