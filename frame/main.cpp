@@ -1,10 +1,12 @@
 // The program Digitforge: start-up as a static initialiser, then the entry
 // function; its result is the process's exit code. Arguments are ignored.
+// Nothing in start-up throws: running out of memory for a text ends the
+// process on the spot.
 #include "frame/entry.h"
 #include "frame/startup.h"
 
 namespace {
-bool StartUpOnce() {
+bool StartUpOnce() noexcept {
   StartUpProgram();
   return true;
 }

@@ -6,9 +6,11 @@
 #include "frame/log/diag_log.h"
 #include "storage/work_pool.h"
 
+// A clean-up that cannot be registered is skipped: the end of the process
+// closes the log and gives the arena back all the same.
 void StartUpProgram() {
   OpenDiagLog();
-  std::atexit(CloseDiagLog);
+  static_cast<void>(std::atexit(CloseDiagLog));
   InitWorkPool();
-  std::atexit(ReleaseWorkPool);
+  static_cast<void>(std::atexit(ReleaseWorkPool));
 }

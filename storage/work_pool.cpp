@@ -2,6 +2,7 @@
 #include "storage/work_pool.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "frame/log/diag_log.h"
@@ -18,7 +19,7 @@ std::uint32_t LargeCounter(std::uint32_t j) {
 }
 
 Digit* LargeSlotAddress(std::uint32_t j) {
-  return gWorkPool.end - kLargeSlotBytes * j;
+  return gWorkPool.end - std::size_t{kLargeSlotBytes} * j;
 }
 
 // Large slot number j of a slot start, or 0 when p is not one.
@@ -62,7 +63,7 @@ Digit* TakeSmallSlot() {
   for (std::uint32_t i = 0; i < kSmallSlotCount; ++i) {
     if (gWorkPool.useCount[i] != 0) continue;
     gWorkPool.useCount[i] = 1;
-    Digit* slot = gWorkPool.base + kSmallSlotBytes * i;
+    Digit* slot = gWorkPool.base + std::size_t{kSmallSlotBytes} * i;
     std::memset(slot, 0, kSmallSlotBytes);
     return slot;
   }
