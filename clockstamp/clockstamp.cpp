@@ -37,8 +37,8 @@ void StampCurrentMinute(platform::StampFile& file) {
   const std::size_t byteCount = EncodeUtf16Le(
       std::span<const char16_t>(text.data(), static_cast<std::size_t>(units)),
       bytes);
-  // A failed write leaves the file empty (see ReplaceStampContents); the exit
-  // code stays 0.
+  // A failed write leaves the file as it was, the previous stamp included
+  // (see ReplaceStampContents); the exit code stays 0.
   [[maybe_unused]] const bool written = platform::ReplaceStampContents(
       file, std::span<const std::uint8_t>(bytes.data(), byteCount));
 }

@@ -89,13 +89,14 @@ void FinalQuotient(PiNumbers& n) {
 
 // Normalises the result, stores it most significant first and, when its
 // digits are in its slot, appends the zeros (spilling it into its file) and
-// flushes that file.
+// flushes that file. When no file could be made for it (logged where that
+// failed) there is nothing to flush.
 void WriteOutResult(LongNumber& a, const Digit* zeros) {
   NormalizeNumber(a);
   ReverseDigits(a);
   if (!DigitsInSlot(a)) return;
   AppendDigits(a, 0, kAppendedZeros - 1, zeros);
-  PlatFlush(a.file);
+  if (a.file != kInvalidFile) PlatFlush(a.file);
 }
 
 }  // namespace

@@ -117,12 +117,16 @@ LongNumber& AssignNumber(LongNumber& destination, const LongNumber& source) {
 
 // Afterwards the record is an empty number without slot or file, so that a
 // mistaken second release gives back nothing that another holder now owns
-// and closes no handle that has been reused.
+// and closes no handle that has been reused. A file that cannot be deleted
+// stays on disk and is logged like any other failed file call.
 void ReleaseNumber(LongNumber& number) {
   FreeSlot(number.slot, kLargeSlot);  // a null slot is ignored
   if (number.file != kInvalidFile) {
     PlatClose(number.file);
-    PlatDeleteFile(number.fileName.c_str());
+    if (!PlatDeleteFile(number.fileName.c_str())) {
+      WriteLogRecord(u"DeleteFile() function fail", PlatLastError(),
+                     kErrorRecord);
+    }
   }
   number = LongNumber{};  // also frees the name's storage
 }

@@ -42,7 +42,8 @@ LongNumber CloneNumber(const LongNumber& source);
 // large slot is free for a destination without one, the destination holds the
 // digits in its file instead, as a number without slot (logged).
 LongNumber& AssignNumber(LongNumber& destination, const LongNumber& source);
-// Ends the number's life: its slot goes back, its file is closed and deleted.
+// Ends the number's life: its slot goes back, its file is closed and deleted
+// (a failed delete is logged and leaves the file on disk).
 // The record is left empty, without slot or file, so a repeated release gives
 // back nothing.
 void ReleaseNumber(LongNumber& number);

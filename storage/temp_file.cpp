@@ -42,6 +42,7 @@ std::uint32_t OpenTempFile(LongNumber& number) {
   if (number.file != kInvalidFile) return 0;
   // Reseeded at every call from the low 32 bits of the calendar time.
   NameSequence names(static_cast<std::uint32_t>(PlatCalendarSeconds()));
+  std::uint32_t lastClash = 0;
   for (std::uint32_t attempt = 0; attempt < kNameAttempts; ++attempt) {
     number.fileName = FormatText(kTempNameFormat, {names.Next()});
     const PlatFile file = PlatOpenFile(number.fileName.c_str(),
@@ -51,11 +52,16 @@ std::uint32_t OpenTempFile(LongNumber& number) {
       return 0;
     }
     const std::uint32_t error = PlatLastError();
-    if (PlatIsNameExists(error)) continue;  // taken: try the next name
+    if (PlatIsNameExists(error)) {  // taken: try the next name
+      lastClash = error;
+      continue;
+    }
     WriteLogRecord(u"CreateFile() function fail", error, kErrorRecord);
     return 1;
   }
-  // Every name was taken; fileName keeps the last one tried, which belongs
+  // Every name was taken: a failed creation like any other, logged with the
+  // code of the last clash. fileName keeps the last name tried, which belongs
   // to someone else and is never deleted because file stays invalid.
+  WriteLogRecord(u"CreateFile() function fail", lastClash, kErrorRecord);
   return 1;
 }

@@ -6,5 +6,6 @@
 
 #include "storage/long_number.h"
 
-// Gives the number an open temporary file unless it has one: 0 done, 1 failed.
+// Gives the number an open temporary file unless it has one: 0 done, 1 failed
+// (logged, also when every name tried was taken; the file stays invalid).
 std::uint32_t OpenTempFile(LongNumber& number);

@@ -44,8 +44,10 @@ struct StampFile {
 [[nodiscard]] OpenOutcome OpenStampFile(const char* name,
                                         StampFile& file) noexcept;
 
-// Replaces the whole contents of the held file with `bytes`. On failure the
-// file is left empty rather than holding part of the bytes, and false is
+// Replaces the whole contents of the held file with `bytes` (a stamp: 16 bytes
+// at most). The new bytes are written first and the file is cut to their
+// length after, so on failure the old contents can be put back: the file is
+// left as it was, never empty or holding part of the bytes, and false is
 // returned.
 [[nodiscard]] bool ReplaceStampContents(
     StampFile& file, std::span<const std::uint8_t> bytes) noexcept;

@@ -34,39 +34,72 @@ Text16 LogFolderPath() {
   return folder;
 }
 
-void RecordOpenFailure(std::int32_t status, std::u16string_view format) {
+// The log file's path: inside the log folder when that folder exists or can be
+// made, else the bare name, which puts the log in the working directory. The
+// working directory itself is never changed, so nothing can leave the process
+// in the wrong folder for its temporary files.
+Text16 LogFilePath(const Text16& name) {
+  const Text16 folder = LogFolderPath();
+  if (folder.empty()) return name;
+  PlatCreateDirectory(folder.c_str());  // an existing folder is fine
+  if (!PlatIsDirectory(folder.c_str())) return name;
+  Text16 path = folder;
+  path.push_back(PlatPathSeparator());
+  path.append(name);
+  return path;
+}
+
+// Remembers why the log stays silent. The file, when one was opened, is
+// closed after the platform's code has been read.
+void RecordOpenFailure(PlatFile file, std::int32_t status,
+                       std::u16string_view format) {
   TheDiagLog().openStatus = status;
   TheDiagLog().errorText =
       FormatText(format, {static_cast<std::int32_t>(PlatLastError())});
+  if (file != kInvalidFile) PlatClose(file);
 }
 
-// Creates (or empties) the log file in the current directory and writes the
-// byte-order mark into an empty file.
-void CreateLogFile() {
-  TheDiagLog().logFile =
-      PlatOpenFile(TheDiagLog().logFileName.c_str(), PlatCreate::kAlways,
-                   PlatShare::kReadWrite);
-  if (TheDiagLog().logFile == kInvalidFile) {
-    RecordOpenFailure(kLogCreateFailed, u"CreateFile failed LastErrorCode=%ld");
+constexpr char16_t kCreateFailed[] = u"CreateFile failed LastErrorCode=%ld";
+
+// Opens the day's log for this run and starts it afresh with the byte-order
+// mark. The file is opened without being emptied, then held exclusively: a
+// run of ours that finds the log held by another run stays silent instead of
+// emptying the file under it; readers are never kept out. Only a regular file
+// with no other name is emptied, so a link planted under the log's name cannot
+// make the run destroy someone else's file. A log that cannot be started
+// whole, mark first, is closed and the run stays silent.
+void CreateLogFile(const Text16& path) {
+  const PlatFile file = PlatOpenFile(path.c_str(), PlatCreate::kOpenAlways,
+                                     PlatShare::kReadWrite);
+  if (file == kInvalidFile) {
+    RecordOpenFailure(file, kLogCreateFailed, kCreateFailed);
+    return;
+  }
+  if (!PlatHoldExclusive(file) || !PlatIsSoleRegularFile(file) ||
+      !PlatSetFileSize(file, 0)) {
+    RecordOpenFailure(file, kLogCreateFailed, kCreateFailed);
     return;
   }
   std::uint64_t size;
-  if (!PlatFileSize(TheDiagLog().logFile, &size)) {
-    RecordOpenFailure(kLogSizeFailed, u"GetFileSize failed LastErrorCode=%ld");
+  if (!PlatFileSize(file, &size)) {
+    RecordOpenFailure(file, kLogSizeFailed,
+                      u"GetFileSize failed LastErrorCode=%ld");
     return;
   }
-  if (size > 0) {
-    PlatSeekToEnd(TheDiagLog().logFile);
+  if (size > 0) {  // written meanwhile by a writer that takes no hold
+    PlatSeekToEnd(file);
+    TheDiagLog().logFile = file;
     TheDiagLog().openStatus = kLogOpen;
     return;
   }
   std::uint32_t written = 0;
-  PlatWrite(TheDiagLog().logFile, kByteOrderMark, sizeof kByteOrderMark,
-            &written);
+  PlatWrite(file, kByteOrderMark, sizeof kByteOrderMark, &written);
   if (written < sizeof kByteOrderMark) {
-    RecordOpenFailure(kLogMarkFailed, u"WriteFile failed LastErrorCode=%ld");
+    RecordOpenFailure(file, kLogMarkFailed,
+                      u"WriteFile failed LastErrorCode=%ld");
     return;
   }
+  TheDiagLog().logFile = file;
   TheDiagLog().openStatus = kLogOpen;
 }
 
@@ -76,26 +109,16 @@ void OpenDiagLog() {
   PlatLocalTime now{};
   PlatGetLocalTime(&now);
   TheDiagLog().errorText.clear();
+  TheDiagLog().logFile = kInvalidFile;
   TheDiagLog().logFileName =
       FormatText(u"%s-%d.log", {kProgramName, std::int32_t{now.dayOfWeek}});
-
-  PlatChar startDirectory[kLogTextRoom] = {};
-  const bool haveStart = PlatGetCurrentDirectory(startDirectory, kLogTextRoom);
-
-  // When the folder cannot be made or entered, the log goes to the starting
-  // directory.
-  const Text16 folder = LogFolderPath();
-  if (!folder.empty()) {
-    PlatCreateDirectory(folder.c_str());  // an existing folder is fine
-    PlatSetCurrentDirectory(folder.c_str());
-  }
-  CreateLogFile();
-  // Temporary digit files are made relative to the directory current at start.
-  if (haveStart) PlatSetCurrentDirectory(startDirectory);
+  CreateLogFile(LogFilePath(TheDiagLog().logFileName));
 }
 
+// A silent log is never written: no call is made on the invalid handle.
 void WriteLogRecord(std::u16string_view message, std::uint32_t comCode,
                     std::uint32_t externalCode) {
+  if (TheDiagLog().logFile == kInvalidFile) return;
   const Text16 record = FormatText(
       kLogRecordFormat, {comCode, std::uint32_t{0}, externalCode, message});
   std::uint32_t written;

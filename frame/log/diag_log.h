@@ -1,9 +1,13 @@
 // The diagnostic log: Digitforge's only report besides its exit code.
 //
 // A UTF-16LE file "Digitforge-<weekday>.log" in the folder "log" beside the
-// program, made anew at every start. It begins with the byte-order mark FF FE
-// and holds records, each its text followed by one NUL unit. Every record has
-// the same shape: three codes and a message (see kLogRecordFormat).
+// program (in the working directory when that folder cannot be had), made
+// anew at every start. It begins with the byte-order mark FF FE and holds
+// records, each its text followed by one NUL unit. Every record has the same
+// shape: three codes and a message (see kLogRecordFormat).
+//
+// A run holds its log exclusively from opening to shutdown; others may read it
+// meanwhile. A run that finds the log held by another stays silent.
 #pragma once
 
 #include <cstdint>
@@ -39,8 +43,10 @@ struct DiagLog {
 // translation unit finds it ready whatever the order of static initialisers.
 DiagLog& TheDiagLog();
 
-// Opens the log at start-up. Never fails the program: a log that cannot be
-// opened leaves every later record silent.
+// Opens the log at start-up, by its path, without changing the working
+// directory. Never fails the program: a log that cannot be opened, held,
+// emptied safely or started with its mark is closed again and leaves every
+// later record silent.
 void OpenDiagLog();
 // Appends one record; a record that cannot be written is lost without notice.
 void WriteLogRecord(std::u16string_view message, std::uint32_t comCode,

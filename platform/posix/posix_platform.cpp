@@ -6,6 +6,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -21,7 +22,25 @@ namespace {
 
 int Fd(PlatFile file) { return static_cast<int>(file); }
 
+// A write past the process's file-size limit must fail with EFBIG, which the
+// caller logs like any failed write, instead of ending the process by SIGXFSZ
+// halfway through a file and before its records and clean-up. Every file is
+// opened here before anything is written to it, so the first open sees to it.
+void IgnoreFileSizeSignalOnce() {
+  static const bool ignored = [] {
+    const int saved = errno;
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    const bool done = ::sigaction(SIGXFSZ, &ignore, nullptr) == 0;
+    errno = saved;
+    return done;
+  }();
+  (void)ignored;
+}
+
 PlatFile PosixOpenFile(const PlatChar* name, PlatCreate how, PlatShare) {
+  IgnoreFileSizeSignalOnce();
   // Files we create are never reached through a symbolic link at their last
   // component: a link planted under the name makes the call fail instead of
   // letting us empty or write someone else's file.

@@ -1,6 +1,6 @@
 // When Clockstamp must leave the stamp file alone: a name that is not a plain
 // file of its own, a working directory it cannot create in, no local time,
-// another process holding the file, and a write cut short. It always exits 0
+// another process holding the file, and a write that fails. It always exits 0
 // and never leaves a wrong or partial stamp.
 #include <fcntl.h>
 #include <grp.h>
@@ -268,30 +268,53 @@ INSTANTIATE_TEST_SUITE_P(
                                     HolderLock::none, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// ---- A write cut short
+// ---- A write that fails
 // ---------------------------------------------------------------------
 
-using CutShortWriteTest = ScratchDirTest;
+// A file-size limit stops the write of "42" at once (limit 0) or after "4"
+// (limit 2). The process must not die of it, and the file must keep what it
+// held: a previous minute is never lost, and "4" alone, a valid stamp of the
+// wrong minute, is never left.
+struct FailedWriteCase {
+  const char* name;
+  rlim_t fileSizeLimit;
+  std::string_view previous;
+};
 
-TEST_F(CutShortWriteTest, LeavesNoPartOfTheMinute) {
+void PrintTo(const FailedWriteCase& c, std::ostream* out) { *out << c.name; }
+
+class FailedWriteTest : public ScratchDirTest,
+                        public ::testing::WithParamInterface<FailedWriteCase> {
+};
+
+TEST_P(FailedWriteTest, LeavesTheFileAsItWas) {
   FixLocalTime(kTimeAtMinute42);
-  WriteBytes(kStampName, kEarlierContents);
+  WriteBytes(kStampName, GetParam().previous);
 
   const pid_t child = fork();
   if (child == 0) {
-    // Files may grow to 2 bytes only, so the 4 bytes of "42" stop after "4";
-    // SIGXFSZ ignored turns the rest into a failed write instead of the end of
-    // the process.
-    const rlimit twoBytes{2, 2};
-    signal(SIGXFSZ, SIG_IGN);
-    if (setrlimit(RLIMIT_FSIZE, &twoBytes) != 0) _exit(99);
+    // The signal of an exceeded limit as a fresh process gets it: it ends the
+    // process unless the program itself sees to it.
+    signal(SIGXFSZ, SIG_DFL);
+    const rlimit limit{GetParam().fileSizeLimit, GetParam().fileSizeLimit};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(99);
     _exit(RunClockstamp());
   }
   ASSERT_GT(child, 0);
   EXPECT_EQ(WaitForStatus(child), "exited 0");
-  // "4" alone would read as a valid stamp of the wrong minute.
-  EXPECT_EQ(ReadBytes(kStampName), "");
+  EXPECT_EQ(ReadBytes(kStampName), GetParam().previous);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, FailedWriteTest,
+    ::testing::Values(
+        FailedWriteCase{"NothingFitsOverText", 0, kEarlierContents},
+        FailedWriteCase{"NothingFitsOverAMinute", 0,
+                        "5\0"
+                        "9\0"sv},
+        FailedWriteCase{"OneUnitFitsOverText", 2, kEarlierContents},
+        FailedWriteCase{"OneUnitFitsOverAShorterMinute", 2, "7\0"sv}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace clockstamp::test

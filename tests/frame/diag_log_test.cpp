@@ -121,13 +121,31 @@ TEST_F(DiagLogTest, FallsBackToTheStartingDirectoryWhenTheFolderIsAFile) {
   EXPECT_EQ(records, std::vector<LogRecord>{ErrorRecord(u"here")});
 }
 
-TEST_F(DiagLogTest, FallsBackWhenTheFolderCannotBeEntered) {
-  FaultFailNth(FaultCall::kSetCurrentDirectory, 1, 13);
+TEST_F(DiagLogTest, FallsBackWhenTheFolderCannotBeMade) {
+  FaultFailNth(FaultCall::kCreateDirectory, 1, 13);
   const fs::path start = fs::current_path();
   OpenDiagLog();
   CloseDiagLog();
   EXPECT_EQ(fs::current_path(), start);
+  EXPECT_FALSE(fs::exists("log"));
   EXPECT_EQ(ReadWholeFile("Digitforge-3.log"), "\xFF\xFE");
+}
+
+// The temporary digit files are made relative to the working directory, so
+// opening the log must leave it where it was, even when its path is longer
+// than any fixed buffer for it.
+TEST_F(DiagLogTest, LeavesALongWorkingDirectoryWhereItWas) {
+  fs::path deep = fs::current_path();
+  for (int level = 0; level < 6; ++level) deep /= std::string(100, 'd');
+  fs::create_directories(deep);
+  fs::current_path(deep);
+  OpenDiagLog();
+  WriteLogRecord(u"here", 0, 1);
+  CloseDiagLog();
+  EXPECT_EQ(fs::current_path(), deep);
+  fs::current_path(scratch_.path());
+  EXPECT_EQ(FrameLogRecords(scratch_),
+            std::vector<LogRecord>{ErrorRecord(u"here")});
 }
 
 TEST_F(DiagLogTest, FallsBackWhenTheProgramPathIsUnknown) {
@@ -138,17 +156,67 @@ TEST_F(DiagLogTest, FallsBackWhenTheProgramPathIsUnknown) {
   EXPECT_EQ(ReadWholeFile("Digitforge-3.log"), "\xFF\xFE");
 }
 
-// A link planted under the log's name must not let the program empty the
-// file it points to.
-TEST_F(DiagLogTest, RefusesALinkPlantedUnderTheLogName) {
-  std::ofstream("victim.txt") << "precious";
-  fs::create_directory("log");
-  fs::create_symlink(fs::absolute("victim.txt"), "log/Digitforge-3.log");
+// A run holds the day's log while it runs. A second run started meanwhile
+// finds it held and stays silent, as if the log could not be opened, instead
+// of emptying it and writing over the first run's records.
+TEST_F(DiagLogTest, ASecondRunLeavesTheLogOfTheRunThatHoldsItAlone) {
   OpenDiagLog();
-  WriteLogRecord(u"lost", 0, 1);
-  CloseDiagLog();
-  EXPECT_EQ(ReadWholeFile("victim.txt"), "precious");
+  WriteLogRecord(u"first run", 0, 1);
+  const PlatFile firstRun = TheDiagLog().logFile;
+  TheDiagLog().logFile = kInvalidFile;
+
+  OpenDiagLog();
   EXPECT_EQ(TheDiagLog().openStatus, kLogCreateFailed);
+  EXPECT_EQ(
+      TheDiagLog().errorText.rfind(u"CreateFile failed LastErrorCode=", 0), 0u);
+  WriteLogRecord(u"second run", 0, 1);
+  CloseDiagLog();
+
+  TheDiagLog().logFile = firstRun;
+  WriteLogRecord(u"first run again", 0, 1);
+  CloseDiagLog();
+  bool bomOk;
+  EXPECT_EQ(ParseLogBytes(ReadWholeFile("log/Digitforge-3.log"), &bomOk),
+            (std::vector<LogRecord>{ErrorRecord(u"first run"),
+                                    ErrorRecord(u"first run again")}));
+  EXPECT_TRUE(bomOk);
+
+  // Once the first run has closed it, the next run empties it as usual.
+  OpenDiagLog();
+  EXPECT_EQ(TheDiagLog().openStatus, kLogOpen);
+  CloseDiagLog();
+  EXPECT_EQ(ReadWholeFile("log/Digitforge-3.log"), "\xFF\xFE");
+}
+
+// A name planted under the log's name, a symbolic or a hard link, must not
+// let the program empty or write the file it leads to.
+TEST_F(DiagLogTest, RefusesALinkPlantedUnderTheLogName) {
+  const struct {
+    const char* kind;
+    void (*plant)(const fs::path& target, const fs::path& link);
+  } links[] = {
+      {"symbolic link",
+       [](const fs::path& target, const fs::path& link) {
+         fs::create_symlink(fs::absolute(target), link);
+       }},
+      {"hard link",
+       [](const fs::path& target, const fs::path& link) {
+         fs::create_hard_link(target, link);
+       }},
+  };
+  fs::create_directory("log");
+  for (const auto& link : links) {
+    SCOPED_TRACE(link.kind);
+    std::ofstream("victim.txt") << "precious";
+    link.plant("victim.txt", "log/Digitforge-3.log");
+    OpenDiagLog();
+    WriteLogRecord(u"lost", 0, 1);
+    CloseDiagLog();
+    EXPECT_EQ(ReadWholeFile("victim.txt"), "precious");
+    EXPECT_EQ(TheDiagLog().openStatus, kLogCreateFailed);
+    fs::remove("log/Digitforge-3.log");
+    fs::remove("victim.txt");
+  }
 }
 
 struct OpenFailureCase {
@@ -158,9 +226,17 @@ struct OpenFailureCase {
   const char16_t* text;
 };
 
+// Every way the opening can fail leaves the reason behind and the run silent:
+// no record reaches the file, which holds at most part of its mark.
 TEST_F(DiagLogTest, AFailedOpeningIsRememberedAndLeavesRecordsSilent) {
   const OpenFailureCase cases[] = {
       {FaultCall::kOpenFile, false, kLogCreateFailed,
+       u"CreateFile failed LastErrorCode=13"},
+      {FaultCall::kHoldExclusive, false, kLogCreateFailed,
+       u"CreateFile failed LastErrorCode=13"},
+      {FaultCall::kIsSoleRegularFile, false, kLogCreateFailed,
+       u"CreateFile failed LastErrorCode=13"},
+      {FaultCall::kSetFileSize, false, kLogCreateFailed,
        u"CreateFile failed LastErrorCode=13"},
       {FaultCall::kFileSize, false, kLogSizeFailed,
        u"GetFileSize failed LastErrorCode=13"},
@@ -170,6 +246,7 @@ TEST_F(DiagLogTest, AFailedOpeningIsRememberedAndLeavesRecordsSilent) {
        u"WriteFile failed LastErrorCode=13"},
   };
   for (const OpenFailureCase& c : cases) {
+    SCOPED_TRACE(Utf8(c.text));
     if (c.shortWrite) {
       FaultShortNth(c.call, 1, 1, 13);
     } else {
@@ -178,7 +255,10 @@ TEST_F(DiagLogTest, AFailedOpeningIsRememberedAndLeavesRecordsSilent) {
     OpenDiagLog();
     EXPECT_EQ(TheDiagLog().openStatus, c.status);
     EXPECT_EQ(TheDiagLog().errorText, Text16(c.text));
+    EXPECT_EQ(TheDiagLog().logFile, kInvalidFile);
+    WriteLogRecord(u"lost", 0, 1);
     CloseDiagLog();
+    EXPECT_LT(ReadWholeFile("log/Digitforge-3.log").size(), 2u);
     FaultReset();
     FaultFixProgramPath(scratch_.path() + "/Digitforge");
     FixWeekday(3);

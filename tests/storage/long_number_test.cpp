@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -359,6 +360,21 @@ TEST_F(LongNumberTest, ReleaseGivesBackSlotAndFileOnceOnly) {
   EXPECT_EQ(SlotHolders(clone.slot), 1u);
   EXPECT_EQ(Digits(clone)[29], 1);
   ReleaseNumber(clone);
+}
+
+// A temporary file that cannot be deleted is logged like the other file
+// failures, with the platform's code; the slot still goes back.
+TEST_F(LongNumberTest, AFailedDeleteIsLogged) {
+  LongNumber spilled = MakeNumber(Held::kInSlot, Ascending(10001));
+  const std::string name = NameOf(spilled);
+  Mark();
+  FaultFailNth(FaultCall::kDeleteFile, 1, kDenied);
+  ReleaseNumber(spilled);
+  EXPECT_EQ(RecordsSinceMark(), std::vector<LogRecord>{ErrorRecord(
+                                    u"DeleteFile() function fail", kDenied)});
+  EXPECT_EQ(LargeSlotsInUse(), 0u);
+  EXPECT_EQ(TempDigitFiles(), std::vector<std::string>{name});
+  std::remove(name.c_str());
 }
 
 }  // namespace

@@ -120,9 +120,19 @@ TEST_F(TempFileTest, NamesHeldByOtherFilesOrLinksAreSkipped) {
   EXPECT_TRUE(Records().empty());
 }
 
-// 99 clashes leave the last attempt; 100 end in failure without a record,
-// and the name left in the record, someone else's, is never deleted.
-TEST_F(TempFileTest, OneHundredClashesFailSilently) {
+// The code the platform reports when a new file's name is taken.
+std::uint32_t NameTakenCode() {
+  ForeignFile taken("taken.by");
+  EXPECT_EQ(PlatOpenFile(u"taken.by", PlatCreate::kNew, PlatShare::kRead),
+            kInvalidFile);
+  return PlatLastError();
+}
+
+// 99 clashes leave the last attempt; 100 end in failure, logged like any
+// other failed creation with the code of the last clash, and the name left in
+// the record, someone else's, is never deleted.
+TEST_F(TempFileTest, OneHundredClashesEndInALoggedFailure) {
+  const std::uint32_t nameTaken = NameTakenCode();
   FaultFixCalendarSeconds(kSecond);
   const std::vector<std::string> names =
       SequenceNames(static_cast<std::uint32_t>(kSecond), 101);
@@ -132,6 +142,7 @@ TEST_F(TempFileTest, OneHundredClashesFailSilently) {
     for (int k = 0; k < clashes; ++k) {
       taken.push_back(std::make_unique<ForeignFile>(names[k]));
     }
+    Mark();
     const std::uint32_t opens = FaultCalls(FaultCall::kOpenFile);
     LongNumber number;
     const std::uint32_t status = OpenTempFile(number);
@@ -140,14 +151,17 @@ TEST_F(TempFileTest, OneHundredClashesFailSilently) {
     if (clashes == 99) {
       EXPECT_EQ(status, 0u);
       EXPECT_NE(number.file, kInvalidFile);
+      EXPECT_TRUE(RecordsSinceMark().empty());
     } else {
       EXPECT_EQ(status, 1u);
       EXPECT_EQ(number.file, kInvalidFile);
+      EXPECT_EQ(RecordsSinceMark(),
+                std::vector<LogRecord>{
+                    ErrorRecord(u"CreateFile() function fail", nameTaken)});
     }
     ReleaseNumber(number);
     for (const auto& file : taken) EXPECT_TRUE(file->Intact());
   }
-  EXPECT_TRUE(Records().empty());
 }
 
 TEST_F(TempFileTest, AnyOtherCreationFailureIsLoggedAndEndsTheSearch) {

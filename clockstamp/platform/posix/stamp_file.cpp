@@ -26,7 +26,9 @@
 //
 // Every check runs on a descriptor opened without O_TRUNC; the contents change
 // only after all of them passed, so backing off leaves the file exactly as it
-// was.
+// was. The new bytes are then written over the old ones and the file is cut to
+// their length only afterwards, so a write that fails (a full disk, a file-size
+// limit) can be undone and never costs the previous stamp.
 #include "clockstamp/platform/clock_platform.h"
 
 #include <fcntl.h>
@@ -35,6 +37,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 
 namespace clockstamp::platform {
@@ -45,9 +49,10 @@ namespace {
 // Clockstamp holds under lease,
 //   must make the open fail at once instead of waiting.
 // O_CREAT without O_TRUNC: create a missing file, but leave an existing one
-// untouched for now.
+// untouched for now. O_RDWR: the old bytes are read before they are written
+// over, so that a failed write can put them back.
 constexpr int kOpenFlags =
-    O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 constexpr mode_t kNewFileMode =
     0666;  // narrowed by the umask, as for any new file
 
@@ -68,6 +73,22 @@ void IgnoreLeaseBreakSignal() {
 
 void RestoreLeaseBreakSignal() {
   sigaction(SIGIO, &gSavedLeaseBreakAction, nullptr);
+}
+
+// Exceeding the file-size limit raises SIGXFSZ, which would end the process
+// between writing and cutting the file. It is ignored while the file is held,
+// so the write fails with EFBIG and is undone instead.
+struct sigaction gSavedFileSizeAction {};
+
+void IgnoreFileSizeSignal() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, &gSavedFileSizeAction);
+}
+
+void RestoreFileSizeSignal() {
+  sigaction(SIGXFSZ, &gSavedFileSizeAction, nullptr);
 }
 
 int DescriptorOf(const StampFile& file) {
@@ -100,21 +121,38 @@ LeaseResult TakeWriteLease(int fd) {
                                             : LeaseResult::refused;
 }
 
+// The most bytes a stamp may have: it is at most five UTF-16 digits, 10 bytes.
+constexpr std::size_t kMaxStampBytes = 16;
+
 // Writes all of `bytes` from offset 0, resuming after interruptions and short
-// writes.
-bool WriteAllFromStart(int fd, std::span<const std::uint8_t> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t written = pwrite(fd, bytes.data() + done, bytes.size() - done,
-                                   static_cast<off_t>(done));
+// writes. *done tells how many bytes reached the file.
+bool WriteAllFromStart(int fd, std::span<const std::uint8_t> bytes,
+                       std::size_t* done) {
+  *done = 0;
+  while (*done < bytes.size()) {
+    const ssize_t written =
+        pwrite(fd, bytes.data() + *done, bytes.size() - *done,
+               static_cast<off_t>(*done));
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return false;
-    done += static_cast<std::size_t>(written);
+    *done += static_cast<std::size_t>(written);
   }
   return true;
 }
 
-bool TruncateToEmpty(int fd) { return ftruncate(fd, 0) == 0; }
+// Reads up to `into.size()` bytes from offset 0; *got tells how many.
+bool ReadFromStart(int fd, std::span<std::uint8_t> into, std::size_t* got) {
+  *got = 0;
+  while (*got < into.size()) {
+    const ssize_t read = pread(fd, into.data() + *got, into.size() - *got,
+                               static_cast<off_t>(*got));
+    if (read < 0 && errno == EINTR) continue;
+    if (read < 0) return false;
+    if (read == 0) break;
+    *got += static_cast<std::size_t>(read);
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -132,17 +170,37 @@ OpenOutcome OpenStampFile(const char* name, StampFile& file) noexcept {
   }
   file.handle = fd;
   file.leased = lease == LeaseResult::held;
+  IgnoreFileSizeSignal();
   return OpenOutcome::ok;
 }
 
 bool ReplaceStampContents(StampFile& file,
                           std::span<const std::uint8_t> bytes) noexcept {
   const int fd = DescriptorOf(file);
-  if (fd < 0 || !TruncateToEmpty(fd)) return false;
-  if (WriteAllFromStart(fd, bytes)) return true;
-  // Part of the bytes could read as a different but valid stamp ("4" of "42"):
-  // leave none.
-  [[maybe_unused]] const bool emptied = TruncateToEmpty(fd);
+  if (fd < 0 || bytes.size() > kMaxStampBytes) return false;
+  struct stat status {};
+  if (fstat(fd, &status) != 0) return false;
+  const off_t oldSize = status.st_size;
+
+  // The old bytes the new ones will cover, kept to put back.
+  std::array<std::uint8_t, kMaxStampBytes> old{};
+  std::size_t oldBytes = 0;
+  if (!ReadFromStart(fd, std::span(old.data(), bytes.size()), &oldBytes))
+    return false;
+
+  std::size_t written = 0;
+  if (WriteAllFromStart(fd, bytes, &written) &&
+      ftruncate(fd, static_cast<off_t>(bytes.size())) == 0)
+    return true;
+
+  // Undo: the old bytes over what was overwritten (never past where the write
+  // itself got, so this fits wherever the write did), then the old length.
+  std::size_t restored = 0;
+  [[maybe_unused]] const bool putBack = WriteAllFromStart(
+      fd,
+      std::span<const std::uint8_t>(old.data(), std::min(written, oldBytes)),
+      &restored);
+  [[maybe_unused]] const bool cut = ftruncate(fd, oldSize) == 0;
   return false;
 }
 
@@ -152,6 +210,7 @@ void CloseStampFile(StampFile& file) noexcept {
   if (file.leased) fcntl(fd, F_SETLEASE, F_UNLCK);
   close(fd);  // drops the flock; would drop the lease too
   if (file.leased) RestoreLeaseBreakSignal();
+  RestoreFileSizeSignal();
   file = StampFile{};
 }
 
