@@ -145,7 +145,16 @@ bool PosixHoldExclusive(PlatFile file) {
 bool PosixIsSoleRegularFile(PlatFile file) {
   struct stat info;
   if (::fstat(Fd(file), &info) != 0) return false;
-  return S_ISREG(info.st_mode) && info.st_nlink == 1;
+  // A refusal carries a code of its own, like any failed call.
+  if (!S_ISREG(info.st_mode)) {
+    errno = EINVAL;
+    return false;
+  }
+  if (info.st_nlink != 1) {
+    errno = EMLINK;
+    return false;
+  }
+  return true;
 }
 
 void PosixClose(PlatFile file) { ::close(Fd(file)); }
