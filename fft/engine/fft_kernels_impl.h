@@ -24,12 +24,16 @@
 #error "FFT_LANES must be defined before including fft_kernels_impl.h"
 #endif
 
+// The small helpers below must melt into the loops that use them: called as
+// functions they would pass whole vectors through memory.
+#define FFT_INLINE inline __attribute__((always_inline))
+
 namespace {
 
 constexpr std::int32_t kLanes = FFT_LANES;
 typedef double Vec __attribute__((vector_size(8 * FFT_LANES)));
 typedef std::int32_t IntVec __attribute__((vector_size(4 * FFT_LANES)));
-typedef std::int64_t MaskVec __attribute__((vector_size(8 * FFT_LANES)));
+typedef std::int8_t ByteVec __attribute__((vector_size(FFT_LANES)));
 
 // Steps with spans up to this many points run block by block, so that a
 // block (16 KiB of doubles) stays in the first-level cache across them.
@@ -49,22 +53,22 @@ constexpr double kRoundingShift = 6755399441055744.0;
 template <typename T>
 T Load(const double* p);
 template <>
-double Load<double>(const double* p) {
+FFT_INLINE double Load<double>(const double* p) {
   return *p;
 }
 template <>
-Vec Load<Vec>(const double* p) {
+FFT_INLINE Vec Load<Vec>(const double* p) {
   Vec v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
-inline void Store(double* p, double v) { *p = v; }
-inline void Store(double* p, Vec v) { std::memcpy(p, &v, sizeof v); }
+FFT_INLINE void Store(double* p, double v) { *p = v; }
+FFT_INLINE void Store(double* p, Vec v) { std::memcpy(p, &v, sizeof v); }
 
 template <typename T>
 constexpr std::int32_t kWidth = sizeof(T) / sizeof(double);
 
-Vec Splat(double s) {
+FFT_INLINE Vec Splat(double s) {
   Vec v = {};
   for (std::int32_t l = 0; l < kLanes; ++l) v[l] = s;
   return v;
@@ -72,20 +76,24 @@ Vec Splat(double s) {
 
 // Lanes 0..W/2-1 (Low) or W/2..W-1 (High) of a and b, interleaved.
 #if FFT_LANES == 2
-Vec InterleaveLow(Vec a, Vec b) { return __builtin_shufflevector(a, b, 0, 2); }
-Vec InterleaveHigh(Vec a, Vec b) { return __builtin_shufflevector(a, b, 1, 3); }
+FFT_INLINE Vec InterleaveLow(Vec a, Vec b) {
+  return __builtin_shufflevector(a, b, 0, 2);
+}
+FFT_INLINE Vec InterleaveHigh(Vec a, Vec b) {
+  return __builtin_shufflevector(a, b, 1, 3);
+}
 #elif FFT_LANES == 4
-Vec InterleaveLow(Vec a, Vec b) {
+FFT_INLINE Vec InterleaveLow(Vec a, Vec b) {
   return __builtin_shufflevector(a, b, 0, 4, 1, 5);
 }
-Vec InterleaveHigh(Vec a, Vec b) {
+FFT_INLINE Vec InterleaveHigh(Vec a, Vec b) {
   return __builtin_shufflevector(a, b, 2, 6, 3, 7);
 }
 #elif FFT_LANES == 8
-Vec InterleaveLow(Vec a, Vec b) {
+FFT_INLINE Vec InterleaveLow(Vec a, Vec b) {
   return __builtin_shufflevector(a, b, 0, 8, 1, 9, 2, 10, 3, 11);
 }
-Vec InterleaveHigh(Vec a, Vec b) {
+FFT_INLINE Vec InterleaveHigh(Vec a, Vec b) {
   return __builtin_shufflevector(a, b, 4, 12, 5, 13, 6, 14, 7, 15);
 }
 #else
@@ -94,7 +102,7 @@ Vec InterleaveHigh(Vec a, Vec b) {
 
 // Transposes the W x W matrix whose rows are v[0..W): log2(W) rounds of a
 // perfect shuffle of the rows.
-void Transpose(Vec* v) {
+FFT_INLINE void Transpose(Vec* v) {
   for (std::int32_t round = 1; round < kLanes; round *= 2) {
     Vec next[kLanes];
     for (std::int32_t i = 0; i < kLanes / 2; ++i) {
@@ -113,28 +121,28 @@ struct Cx {
   T im;
 };
 template <typename T>
-Cx<T> operator+(Cx<T> a, Cx<T> b) {
+FFT_INLINE Cx<T> operator+(Cx<T> a, Cx<T> b) {
   return {a.re + b.re, a.im + b.im};
 }
 template <typename T>
-Cx<T> operator-(Cx<T> a, Cx<T> b) {
+FFT_INLINE Cx<T> operator-(Cx<T> a, Cx<T> b) {
   return {a.re - b.re, a.im - b.im};
 }
 template <typename T>
-Cx<T> operator*(Cx<T> a, Cx<T> b) {
+FFT_INLINE Cx<T> operator*(Cx<T> a, Cx<T> b) {
   return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
 }
 // a * conj(w), without forming conj(w).
 template <typename T>
-Cx<T> TimesConjugate(Cx<T> a, Cx<T> w) {
+FFT_INLINE Cx<T> TimesConjugate(Cx<T> a, Cx<T> w) {
   return {a.re * w.re + a.im * w.im, a.im * w.re - a.re * w.im};
 }
 template <typename T>
-Cx<T> TimesI(Cx<T> a) {
+FFT_INLINE Cx<T> TimesI(Cx<T> a) {
   return {-a.im, a.re};
 }
 template <typename T>
-Cx<T> TimesMinusI(Cx<T> a) {
+FFT_INLINE Cx<T> TimesMinusI(Cx<T> a) {
   return {a.im, -a.re};
 }
 
@@ -144,7 +152,7 @@ struct Quad {
 };
 
 template <typename T>
-void ForwardButterfly(Quad<T>& q, Cx<T> w1, Cx<T> w2, Cx<T> w3) {
+FFT_INLINE void ForwardButterfly(Quad<T>& q, Cx<T> w1, Cx<T> w2, Cx<T> w3) {
   const Cx<T> a0 = q.x[0] + q.x[2], a1 = q.x[0] - q.x[2];
   const Cx<T> b0 = q.x[1] + q.x[3], b1 = TimesI(q.x[1] - q.x[3]);
   q.x[0] = a0 + b0;
@@ -153,7 +161,7 @@ void ForwardButterfly(Quad<T>& q, Cx<T> w1, Cx<T> w2, Cx<T> w3) {
   q.x[3] = (a1 - b1) * w3;
 }
 template <typename T>
-void InverseButterfly(Quad<T>& q, Cx<T> w1, Cx<T> w2, Cx<T> w3) {
+FFT_INLINE void InverseButterfly(Quad<T>& q, Cx<T> w1, Cx<T> w2, Cx<T> w3) {
   const Cx<T> u1 = TimesConjugate(q.x[1], w2);
   const Cx<T> u2 = TimesConjugate(q.x[2], w1);
   const Cx<T> u3 = TimesConjugate(q.x[3], w3);
@@ -166,7 +174,7 @@ void InverseButterfly(Quad<T>& q, Cx<T> w1, Cx<T> w2, Cx<T> w3) {
 }
 // Span 4: every twiddle is 1.
 template <typename T>
-void ForwardButterfly(Quad<T>& q) {
+FFT_INLINE void ForwardButterfly(Quad<T>& q) {
   const Cx<T> a0 = q.x[0] + q.x[2], a1 = q.x[0] - q.x[2];
   const Cx<T> b0 = q.x[1] + q.x[3], b1 = TimesI(q.x[1] - q.x[3]);
   q.x[0] = a0 + b0;
@@ -175,7 +183,7 @@ void ForwardButterfly(Quad<T>& q) {
   q.x[3] = a1 - b1;
 }
 template <typename T>
-void InverseButterfly(Quad<T>& q) {
+FFT_INLINE void InverseButterfly(Quad<T>& q) {
   const Cx<T> a0 = q.x[0] + q.x[1], b0 = q.x[0] - q.x[1];
   const Cx<T> a1 = q.x[2] + q.x[3], b1 = TimesMinusI(q.x[2] - q.x[3]);
   q.x[0] = a0 + a1;
@@ -184,7 +192,7 @@ void InverseButterfly(Quad<T>& q) {
   q.x[3] = b0 - b1;
 }
 
-std::int32_t Log2(std::int32_t n) {
+FFT_INLINE std::int32_t Log2(std::int32_t n) {
   std::int32_t log = 0;
   while ((1 << log) < n) ++log;
   return log;
@@ -194,7 +202,8 @@ std::int32_t Log2(std::int32_t n) {
 
 // w^(f*j) of a step, f = 1..3, as T (j .. j+width-1 for vectors).
 template <typename T>
-Cx<T> StepRoot(const FftStepTwiddles& w, std::int32_t f, std::int32_t j) {
+FFT_INLINE Cx<T> StepRoot(const FftStepTwiddles& w, std::int32_t f,
+                          std::int32_t j) {
   return {Load<T>(w.re[f - 1] + j), Load<T>(w.im[f - 1] + j)};
 }
 
@@ -279,7 +288,7 @@ void ScalarTransform(FftSplit x, std::int32_t points,
 
 // The transform of S points held as S vectors, lane l being block l.
 template <std::int32_t S, bool kForward>
-void TileTransform(Vec* re, Vec* im, const FftFixedTables& tables) {
+FFT_INLINE void TileTransform(Vec* re, Vec* im, const FftFixedTables& tables) {
   constexpr std::int32_t kTail = S == 2 || S == 8 || S == 32 ? 2 : 4;
   auto step = [&](std::int32_t span) {
     const std::int32_t quarter = span / 4;
@@ -341,7 +350,7 @@ void TileTransform(Vec* re, Vec* im, const FftFixedTables& tables) {
 // Rows of one part of a tile (W blocks of S points from base) into S column
 // vectors, and back.
 template <std::int32_t S>
-void LoadTile(const double* base, Vec* columns) {
+FFT_INLINE void LoadTile(const double* base, Vec* columns) {
   for (std::int32_t half = 0; half < S / kLanes; ++half) {
     Vec* part = columns + half * kLanes;
     for (std::int32_t b = 0; b < kLanes; ++b) {
@@ -351,7 +360,7 @@ void LoadTile(const double* base, Vec* columns) {
   }
 }
 template <std::int32_t S>
-void StoreTile(double* base, Vec* columns) {
+FFT_INLINE void StoreTile(double* base, Vec* columns) {
   for (std::int32_t half = 0; half < S / kLanes; ++half) {
     Vec* part = columns + half * kLanes;
     Transpose(part);
@@ -438,10 +447,13 @@ void Transform(FftSplit x, std::int32_t points, const FftFixedTables& tables) {
 // ---- Loading, product, way back ----------------------------------------
 
 // digits[from .. from+W) as doubles, zero at and beyond len.
-Vec DigitLanes(const Digit* digits, std::int32_t from, std::int32_t len) {
+FFT_INLINE Vec DigitLanes(const Digit* digits, std::int32_t from,
+                          std::int32_t len) {
   Vec v = {};
   if (from + kLanes <= len) {
-    for (std::int32_t l = 0; l < kLanes; ++l) v[l] = digits[from + l];
+    ByteVec bytes;
+    std::memcpy(&bytes, digits + from, sizeof bytes);
+    v = __builtin_convertvector(bytes, Vec);
   } else {
     for (std::int32_t l = 0; l < kLanes && from + l < len; ++l) {
       v[l] = digits[from + l];
@@ -494,9 +506,9 @@ void Multiply(FftSplit a, FftSplit b, std::int32_t points) {
 // Rounds W values, adds add[at..] (below addCount) and stores them at
 // values + at, at most `limit` of them; widens `margin` by their distances
 // from their integers.
-void RoundLanes(Vec v, std::int32_t at, std::int32_t limit,
-                std::int32_t* values, const std::int32_t* add,
-                std::int32_t addCount, Vec* margin) {
+FFT_INLINE void RoundLanes(Vec v, std::int32_t at, std::int32_t limit,
+                           std::int32_t* values, const std::int32_t* add,
+                           std::int32_t addCount, Vec* margin) {
   const Vec shift = Splat(kRoundingShift);
   const Vec rounded = (v + shift) - shift;
   Vec distance = v - rounded;
@@ -565,5 +577,7 @@ double Inverse(FftSplit x, std::int32_t logPoints, const FftFixedTables& tables,
 }
 
 }  // namespace
+
+#undef FFT_INLINE
 
 extern const FftKernels FFT_KERNELS_NAME = {Forward, Multiply, Inverse};
