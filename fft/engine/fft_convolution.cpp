@@ -1,170 +1,244 @@
-// Loading digits into packed spectra, the pointwise product, and the way back
-// to carried digits.
-//
-// Packing: for a real sequence a of 2M values, z[t] = a[2t] + i*a[2t+1] and
-// Z is its M-point spectrum. With ae, ao the even and odd halves of a,
-//   Ae[k] = (Z[k] + conj Z[M-k]) / 2,   Ao[k] = -i (Z[k] - conj Z[M-k]) / 2,
-// because the spectra of the real halves are conjugate-symmetric. Writing
-// a(x) = ae(x^2) + x*ao(x^2) and the same for b, the product c = a*b modulo
-// x^2M - 1 has, at u = e^(2*pi*i*k/M),
-//   Ce = Ae*Be + u*Ao*Bo,   Co = Ae*Bo + Ao*Be,
-// and its packed spectrum is Ce + i*Co. Position k pairs with M-k only, so
-// the product is formed pair by pair in place.
+// The three ways to the exact convolution values, and the carry walk.
 #include "fft/engine/fft_convolution.h"
 
 #include <algorithm>
 
-#include "fft/engine/fft_lanes.h"
+#include "fft/engine/fft_engine.h"
 
 namespace {
 
-// The doubled even and odd spectra at k from the packed values at k and M-k.
-template <typename T>
-struct HalfSpectra {
-  ComplexOf<T> even;
-  ComplexOf<T> odd;
-};
-template <typename T>
-HalfSpectra<T> Unpack(ComplexOf<T> atK, ComplexOf<T> atMirror) {
-  return {atK + Conjugate(atMirror), TimesMinusI(atK - Conjugate(atMirror))};
-}
-
-// The product spectrum at frequencies k and M-k, from the packed spectra of
-// a and b there; u = e^(2*pi*i*k/M).
-template <typename T>
-struct ProductPair {
-  ComplexOf<T> atK;
-  ComplexOf<T> atMirror;
-};
-template <typename T>
-ProductPair<T> CombinePair(ComplexOf<T> aK, ComplexOf<T> aMirror,
-                           ComplexOf<T> bK, ComplexOf<T> bMirror,
-                           ComplexOf<T> u) {
-  const HalfSpectra<T> x = Unpack(aK, aMirror);
-  const HalfSpectra<T> y = Unpack(bK, bMirror);
-  const ComplexOf<T> even = x.even * y.even + u * (x.odd * y.odd);
-  const ComplexOf<T> odd = x.even * y.odd + x.odd * y.even;
-  return {even + TimesI(odd), Conjugate(even) + TimesI(Conjugate(odd))};
-}
-
-// The product at positions p and mirror, in place in a. Everything is read
-// before a is written, so b may be a, and p may equal mirror (then u is real
-// and both results coincide).
-void CombineAt(SplitSignal a, SplitSignal b, std::int32_t p,
-               std::int32_t mirror, Complex u) {
-  const ProductPair<double> c =
-      CombinePair(At(a, p), At(a, mirror), At(b, p), At(b, mirror), u);
-  Set(a, mirror, c.atMirror);
-  Set(a, p, c.atK);
-}
-
-// The same for the pairs (p, mirror) with root u and (p+1, mirror-1) with
-// root -u, as lanes.
-void CombineLanesAt(SplitSignal a, SplitSignal b, std::int32_t p,
-                    std::int32_t mirror, Complex u) {
-  const ComplexLanes uLanes = {{{u.re, -u.re}}, {{u.im, -u.im}}};
-  const ProductPair<Lanes> c =
-      CombinePair(LanesAt(a, p), LanesDownFrom(a, mirror - 1), LanesAt(b, p),
-                  LanesDownFrom(b, mirror - 1), uLanes);
-  SetLanes(a, p, c.atK);
-  SetLanesDownFrom(a, mirror - 1, c.atMirror);
-}
-
 // Digits are decimal: each position keeps its value modulo this and carries
 // the rest to the next more significant position.
-constexpr std::int64_t kDigitBase = 10;
+constexpr std::int32_t kDigitBase = 10;
 
-// floor(v) for finite |v| < 2^62, exact, without a library call.
-std::int64_t FloorToInt64(double v) {
-  const auto truncated = static_cast<std::int64_t>(v);
-  return truncated - (static_cast<double>(truncated) > v ? 1 : 0);
+double gLastMargin = 0.0;
+
+// log2 of the smallest power of two, at least 2, that holds `values`
+// positions: the real length of a transform.
+std::int32_t LogRealSize(std::int64_t values) {
+  std::int32_t log = 1;
+  while ((std::int64_t{1} << log) < values) ++log;
+  return log;
 }
 
-// 1 / (transform points), with the factor the product spectrum carries:
-// a power of two, so scaling is exact.
-double ValueScale(std::int32_t points) {
-  return 1.0 / (kProductSpectrumScale * points);
+// Rough cost of the transforms of a convolution of 2^logN real values, in
+// the time of one radix-2 butterfly pass over one complex point: each
+// transform passes log2(N/2) times, and loading, the product and rounding
+// cost about four passes more.
+double TransformCost(std::int32_t logN, std::int32_t transforms) {
+  const double points = static_cast<double>(std::int64_t{1} << (logN - 1));
+  return transforms * points * (logN - 1 + 4);
 }
 
-double PackedValue(SplitSignal x, std::int32_t position) {
-  return (position & 1) != 0 ? x.im[position / 2] : x.re[position / 2];
+// One digit product of the direct way against one butterfly point pass:
+// eight-wide integer multiply-adds against two complex operations.
+constexpr double kDirectPairCost = 0.125;
+
+// The region of a buffer that holds the split signal of 2^logPoints points
+// starting `offset` doubles in.
+FftSplit SplitAt(FftComplex* buffer, std::int64_t offset,
+                 std::int32_t logPoints) {
+  // The buffers are raw storage from the local allocator, used as doubles.
+  double* base = reinterpret_cast<double*>(buffer) + offset;
+  return {base, base + (std::int64_t{1} << logPoints)};
+}
+
+// The exact values of a whole transform of 2^logN real values, which holds
+// the full product, into values[0..count) plus add[k] for k < addCount. The
+// spectra go to first and second (b's, dead once multiplied, may hold
+// values).
+double WholeTransform(const Digit* a, std::int32_t lenA, const Digit* b,
+                      std::int32_t lenB, bool square, std::int32_t logN,
+                      FftSplit first, FftSplit second, std::int32_t count,
+                      std::int32_t* values, const std::int32_t* add,
+                      std::int32_t addCount) {
+  const FftKernels& kernels = ActiveKernels();
+  const FftFixedTables& tables = ActiveTables();
+  const std::int32_t logPoints = logN - 1;
+  kernels.forward(a, lenA, logPoints, tables, first);
+  if (square) {
+    kernels.multiply(first, first, 1 << logPoints);
+  } else {
+    kernels.forward(b, lenB, logPoints, tables, second);
+    kernels.multiply(first, second, 1 << logPoints);
+  }
+  return kernels.inverse(first, logPoints, tables, count, values, add,
+                         addCount);
+}
+
+void Direct(const Digit* a, std::int32_t lenA, const Digit* b,
+            std::int32_t lenB, std::int32_t count, std::int32_t* values) {
+  if (lenA > lenB) {
+    std::swap(a, b);
+    std::swap(lenA, lenB);
+  }
+  std::fill(values, values + count, 0);
+  for (std::int32_t i = 0; i < lenA && i < count; ++i) {
+    const std::int32_t digit = a[i];
+    const std::int32_t end = std::min(count - i, lenB);
+    std::int32_t* row = values + i;
+    for (std::int32_t j = 0; j < end; ++j) row[j] += digit * b[j];
+  }
 }
 
 }  // namespace
 
-SplitSignal SpectrumSignal(FftComplex* buffer, std::int32_t points) {
-  // The buffer is raw scratch storage from the local allocator; it is used
-  // here as two runs of doubles.
-  double* base = reinterpret_cast<double*>(buffer);
-  return {base, base + points};
+ConvolutionWay ChooseConvolutionWay(std::int32_t lenA, std::int32_t lenB,
+                                    std::int32_t count) {
+  const std::int32_t transforms = 3;  // squares save one in every way alike
+  const std::int64_t full = std::int64_t{lenA} + lenB - 1;
+  const double whole = TransformCost(LogRealSize(full), transforms);
+  const std::int64_t shorter = std::min(lenA, lenB);
+  const std::int64_t longer = std::max(lenA, lenB);
+  const double direct =
+      kDirectPairCost * static_cast<double>(shorter) *
+      static_cast<double>(std::min<std::int64_t>(count, longer));
+  const std::int32_t logCut =
+      LogRealSize(std::max<std::int64_t>(count, longer));
+  const std::int64_t tail = full - (std::int64_t{1} << logCut);
+  double wrapped = whole + 1.0;
+  if (tail > 0) {
+    wrapped = TransformCost(logCut, transforms) +
+              TransformCost(LogRealSize(2 * tail - 1), transforms);
+  }
+  if (direct <= whole && direct <= wrapped) return ConvolutionWay::kDirect;
+  return wrapped < whole ? ConvolutionWay::kWrapped : ConvolutionWay::kWhole;
 }
 
-void LoadFftInput(const Digit* digits, std::int32_t len, const FftPlan& plan,
-                  SplitSignal dest) {
-  const std::int32_t pairs = len / 2;
-  for (std::int32_t t = 0; t < pairs; ++t) {
-    dest.re[t] = digits[2 * t];
-    dest.im[t] = digits[2 * t + 1];
-  }
-  std::int32_t filled = pairs;
-  if (len % 2 != 0) {
-    dest.re[filled] = digits[len - 1];
-    dest.im[filled] = 0.0;
-    ++filled;
-  }
-  std::fill(dest.re + filled, dest.re + plan.points, 0.0);
-  std::fill(dest.im + filled, dest.im + plan.points, 0.0);
-  FftTransform(dest, plan, FftDirection::kForward);
+std::int32_t* FftValueScratch() {
+  return reinterpret_cast<std::int32_t*>(FftSpectrumB);
 }
 
-// The forward transform leaves frequency k at position rev(k) (bit reversal
-// over log2 M bits). Frequencies 0, M/2 and M/4, 3M/4 sit at positions 0, 1
-// and 2, 3. Every other position p lies in an octave [s, 2s), s a power of
-// two, and its partner M-k lies in the same octave mirrored, at 3s-1-p. For
-// p = s + r (r < s/2) the frequency is k = (1 + 2*rev_s(r)) * M/(2s), with
-// rev_s reversing r over log2 s bits; for even r, rev_s(r+1) = rev_s(r) + s/2,
-// so p+1 has the root of p turned by a half circle: -u.
-void PointwiseMultiply(SplitSignal a, SplitSignal b, const FftPlan& plan) {
-  const std::int32_t points = plan.points;
-  CombineAt(a, b, 0, 0, {1.0, 0.0});
-  if (points < 2) return;
-  CombineAt(a, b, 1, 1, {-1.0, 0.0});
-  if (points < 4) return;
-  CombineAt(a, b, 2, 3, {0.0, 1.0});
-  for (std::int32_t s = 4; s < points; s *= 2) {
-    // rev_s(r) for even r is r/2 reversed over log2(s/2) bits; it advances
-    // like a counter whose carries run from the top bit down.
-    std::int32_t reversed = 0;
-    for (std::int32_t r = 0; r < s / 2; r += kLaneCount) {
-      const FftComplex u =
-          PlanRoot(plan, (1 + 2 * reversed) * (points / (2 * s)));
-      CombineLanesAt(a, b, s + r, 2 * s - 1 - r, {u.re, u.im});
-      std::int32_t bit = s / 4;
-      while ((reversed & bit) != 0) {
-        reversed ^= bit;
-        bit /= 2;
-      }
-      reversed |= bit;
+void ConvolveDigits(ConvolutionWay way, const Digit* a, std::int32_t lenA,
+                    const Digit* b, std::int32_t lenB, bool square,
+                    std::int32_t count, std::int32_t* values) {
+  const std::int64_t full = std::int64_t{lenA} + lenB - 1;
+  const std::int32_t logCut =
+      LogRealSize(std::max<std::int64_t>({count, lenA, lenB}));
+  const std::int32_t tail =
+      static_cast<std::int32_t>(full - (std::int64_t{1} << logCut));
+  if (way == ConvolutionWay::kWrapped && tail <= 0) {
+    way = ConvolutionWay::kWhole;  // nothing wraps: the cut size is whole
+  }
+  switch (way) {
+    case ConvolutionWay::kDirect:
+      Direct(a, lenA, b, lenB, count, values);
+      gLastMargin = 0.0;
+      return;
+    case ConvolutionWay::kWhole: {
+      const std::int32_t logN = LogRealSize(full);
+      gLastMargin = WholeTransform(
+          a, lenA, b, lenB, square, logN, SplitAt(FftSpectrumA, 0, logN - 1),
+          SplitAt(FftSpectrumB, 0, logN - 1), count, values, nullptr, 0);
+      return;
+    }
+    case ConvolutionWay::kWrapped:
+      break;
+  }
+  // Tail digits: a from N - lenB + 1 on, b from N - lenA + 1 on, L each.
+  const std::int32_t n = 1 << logCut;
+  const Digit* tailA = a + (n - lenB + 1);
+  const Digit* tailB = b + (n - lenA + 1);
+  const std::int32_t logTail = LogRealSize(2 * std::int64_t{tail} - 1);
+  const std::int64_t tailDoubles = std::int64_t{1} << logTail;
+  const FftSplit tailFirst = SplitAt(FftWork, 0, logTail - 1);
+  const FftSplit tailSecond = SplitAt(FftWork, tailDoubles, logTail - 1);
+  auto* tailValues = reinterpret_cast<std::int32_t*>(tailSecond.re);
+  const FftSplit first = SplitAt(FftSpectrumA, 0, logCut - 1);
+  const FftSplit second = SplitAt(FftSpectrumB, 0, logCut - 1);
+
+  // Both operands are read whole before anything is written to values.
+  const FftKernels& kernels = ActiveKernels();
+  const FftFixedTables& tables = ActiveTables();
+  kernels.forward(a, lenA, logCut - 1, tables, first);
+  if (!square) kernels.forward(b, lenB, logCut - 1, tables, second);
+  const double tailMargin =
+      WholeTransform(tailA, tail, tailB, tail, square, logTail, tailFirst,
+                     tailSecond, 2 * tail - 1, tailValues, nullptr, 0);
+  kernels.multiply(first, square ? first : second, n / 2);
+  // c[k] = (c[k] - c[k+N]) + c[k+N], c[k+N] = tail product at k + L - 1.
+  const double margin =
+      kernels.inverse(first, logCut - 1, tables, count, values,
+                      tailValues + (tail - 1), std::min(count, tail));
+  gLastMargin = std::max(margin, tailMargin);
+}
+
+namespace {
+
+// Stretches walked side by side, and positions below a stretch that its
+// carry guess walks first. A carry shrinks tenfold per position, so a guess
+// from this many positions is nearly always right; when it is not, the
+// stretch is walked again.
+constexpr std::int32_t kChains = 8;
+constexpr std::int32_t kGuessPositions = 16;
+constexpr std::int32_t kMinChainPositions = 64;
+
+// One position of the walk: the digit at `at`, the carry onward.
+inline std::int32_t WalkStep(std::int32_t value, std::int32_t carry,
+                             Digit* digit) {
+  const std::int32_t v = value + carry;
+  // Truncating toward zero keeps negative values' digits negative.
+  const std::int32_t next = v / kDigitBase;
+  *digit = static_cast<Digit>(v - kDigitBase * next);
+  return next;
+}
+
+// Walks positions [low, high) from high-1 down, from carry; the carry out.
+std::int32_t WalkStretch(const std::int32_t* values, std::int32_t low,
+                         std::int32_t high, std::int32_t carry, Digit* out) {
+  for (std::int32_t i = high - 1; i >= low; --i) {
+    carry = WalkStep(values[i], carry, out + i);
+  }
+  return carry;
+}
+
+// The carry out of positions [low, high) walked from carry 0, digits unkept.
+std::int32_t CarryOf(const std::int32_t* values, std::int32_t low,
+                     std::int32_t high) {
+  std::int32_t carry = 0;
+  for (std::int32_t i = high - 1; i >= low; --i) {
+    carry = (values[i] + carry) / kDigitBase;
+  }
+  return carry;
+}
+
+}  // namespace
+
+void CarryWalk(const std::int32_t* values, std::int32_t count, Digit* out) {
+  if (count < kChains * kMinChainPositions) {
+    WalkStretch(values, 0, count, 0, out);
+    return;
+  }
+  // Chain c covers [high[c] - length, high[c]); chain 0 holds the least
+  // significant positions and starts from the true carry 0; the last chain
+  // also takes the positions below its stretch down to 0.
+  const std::int32_t length = count / kChains;
+  std::int32_t high[kChains];
+  std::int32_t guess[kChains];
+  std::int32_t carry[kChains];
+  for (std::int32_t c = 0; c < kChains; ++c) {
+    high[c] = count - c * length;
+    guess[c] = c == 0 ? 0
+                      : CarryOf(values, high[c],
+                                std::min(count, high[c] + kGuessPositions));
+    carry[c] = guess[c];
+  }
+  for (std::int32_t step = 1; step <= length; ++step) {
+    for (std::int32_t c = 0; c < kChains; ++c) {
+      const std::int32_t i = high[c] - step;
+      carry[c] = WalkStep(values[i], carry[c], out + i);
     }
   }
-}
-
-void FftToDigits(SplitSignal product, const FftPlan& plan, Digit* out,
-                 std::int32_t count) {
-  FftTransform(product, plan, FftDirection::kInverse);
-  const double scale = ValueScale(plan.points);
-  std::int64_t carry = 0;
-  for (std::int32_t i = count - 1; i >= 0; --i) {
-    const double x = PackedValue(product, i) * scale;
-    const std::int64_t v = FloorToInt64(x + 0.5) + carry;
-    // Truncating toward zero keeps negative values' digits negative.
-    carry = v / kDigitBase;
-    out[i] = static_cast<Digit>(v - kDigitBase * carry);
+  constexpr std::int32_t kLast = kChains - 1;
+  carry[kLast] =
+      WalkStretch(values, 0, high[kLast] - length, carry[kLast], out);
+  // The carry out of chain c-1 is the true carry into chain c once c-1 is
+  // right; a chain whose guess differs from it is walked again.
+  for (std::int32_t c = 1; c < kChains; ++c) {
+    if (carry[c - 1] == guess[c]) continue;
+    const std::int32_t low = c == kLast ? 0 : high[c] - length;
+    carry[c] = WalkStretch(values, low, high[c], carry[c - 1], out);
   }
 }
 
-double ConvolutionValueAt(std::int32_t n, std::int32_t position) {
-  const std::int32_t points = n / 2;
-  return PackedValue(SpectrumSignal(FftSpectrumA, points), position) *
-         ValueScale(points);
-}
+double LastRoundingMargin() { return gLastMargin; }

@@ -1,44 +1,58 @@
-// The steps of a convolution by transform: digits into a forward spectrum,
-// the pointwise product of two spectra, and the inverse transform back to
-// rounded, carried digits.
+// Exact convolution of digit strings, and the carry walk that turns its
+// values into digits.
 //
-// A real sequence of 2M values (the zero-padded digits of a transform of
-// n = 2M points) travels packed as M complex values, even positions in the
-// real parts and odd positions in the imaginary parts, so every transform
-// runs on half the points. The packed spectra stay in the bit-reversed order
-// the forward transform leaves.
+// The values at positions k < count (c[k] = sum of a[i]*b[j] over i + j = k)
+// come one of three ways, whichever costs least:
+// - direct: the sums themselves, for a short operand;
+// - whole: one negacyclic transform of N >= lenA + lenB - 1 real values, so
+//   nothing wraps;
+// - wrapped: a transform of N >= max(count, lenA, lenB) real values, smaller
+//   when count cuts the product. Position k of it is c[k] - c[k+N]. A term
+//   c[m] with m >= N needs i >= N - lenB + 1 and j >= N - lenA + 1, so all of
+//   them lie in the product of the operands' last L = lenA + lenB - 1 - N
+//   digits: c[N+k] is position k + L - 1 of that tail product, which a
+//   second, smaller whole transform gives exactly. The two integer values
+//   are added before the carry walk.
+// Every transform value is rounded to the nearest integer; the rounding is
+// exact while each lies within 0.5 of its integer (see LastRoundingMargin).
 #pragma once
 
 #include <cstdint>
 
-#include "fft/engine/fft_engine.h"
-#include "fft/engine/fft_transform.h"
+#include "fft/engine/fft_kernels.h"
+#include "storage/digit.h"
 
-// The packed signal of a transform of 2*points values held split in the
-// first 2*points doubles of buffer (a spectrum buffer), real parts first.
-SplitSignal SpectrumSignal(FftComplex* buffer, std::int32_t points);
+enum class ConvolutionWay : std::int8_t { kDirect, kWhole, kWrapped };
 
-// Packs the len digits (0 <= len <= 2*plan.points), zero-pads them to
-// 2*plan.points values and transforms them forward into dest.
-void LoadFftInput(const Digit* digits, std::int32_t len, const FftPlan& plan,
-                  SplitSignal dest);
+// The cheapest way for operands of lenA and lenB digits (each >= 0, their
+// sum at most the largest transform) cut at count >= 1 positions.
+ConvolutionWay ChooseConvolutionWay(std::int32_t lenA, std::int32_t lenB,
+                                    std::int32_t count);
 
-// Turns the packed spectra of two sequences into the packed spectrum of
-// their cyclic convolution (scaled by kProductSpectrumScale), in place in a.
-// b may be a itself, which gives the square.
-void PointwiseMultiply(SplitSignal a, SplitSignal b, const FftPlan& plan);
+// values[k] = c[k] for k < count (1 <= count <= lenA + lenB - 1), computed
+// the given way with the kernels in use. b == a with lenB == lenA may be
+// passed as a square, which saves a transform. Uses the engine's buffers as
+// scratch; values must not lie in them unless it is FftValueScratch().
+void ConvolveDigits(ConvolutionWay way, const Digit* a, std::int32_t lenA,
+                    const Digit* b, std::int32_t lenB, bool square,
+                    std::int32_t count, std::int32_t* values);
 
-// What PointwiseMultiply's spectrum carries beyond the true one.
-inline constexpr double kProductSpectrumScale = 4.0;
+// Room for the values of any product in the engine's buffers, free while a
+// convolution writes its values there.
+std::int32_t* FftValueScratch();
 
-// Transforms the product spectrum back in place, rounds each convolution
-// value with floor(x + 0.5) and writes out[0..count) by the carry walk from
-// position count-1 down to 0 (see fft_engine.h). count <= 2*plan.points - 1;
-// nothing is written when count <= 0.
-void FftToDigits(SplitSignal product, const FftPlan& plan, Digit* out,
-                 std::int32_t count);
+// Writes out[0..count) by the carry walk over values: from position
+// count-1 down to 0, a carry that truncates toward zero, the last carry
+// dropped. Several stretches run side by side, each from a carry guessed
+// from the positions just below it; a stretch whose guess proves wrong is
+// walked again from the true carry, so the digits are those of the single
+// walk.
+void CarryWalk(const std::int32_t* values, std::int32_t count, Digit* out);
 
-// The unrounded convolution value at position (0 <= position < n) that the
-// last MulUseFFT/SquareUseFFT with a transform of n points left behind;
-// valid until the next call. It lets the rounding margin be measured.
-double ConvolutionValueAt(std::int32_t n, std::int32_t position);
+// The largest distance from its integer of any value the transforms of the
+// last convolution rounded (0 after a direct one).
+double LastRoundingMargin();
+
+// The kernels the engine uses now (see FftUseKernelSet).
+const FftKernels& ActiveKernels();
+const FftFixedTables& ActiveTables();

@@ -1,5 +1,5 @@
-// The engine's process-wide buffers and its three entry points: building the
-// tables, the product and the square.
+// The engine's process-wide buffers, the choice of kernels, and its three
+// entry points: building the tables, the product and the square.
 #include "fft/engine/fft_engine.h"
 
 #include <algorithm>
@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "fft/engine/fft_convolution.h"
-#include "fft/engine/fft_transform.h"
+#include "fft/engine/fft_tables.h"
 #include "frame/log/diag_log.h"
 #include "platform/platform.h"
 
@@ -15,6 +15,7 @@ FftComplex* FftSpectrumA = nullptr;
 FftComplex* FftSpectrumB = nullptr;
 FftComplex* FftTwiddles = nullptr;
 FftComplex* FftWork = nullptr;
+double* FftPlanTables = nullptr;
 std::int32_t FftMaxSize = 0;
 
 namespace {
@@ -24,6 +25,7 @@ constexpr std::int32_t kProductTooBig = 1;
 
 constexpr std::size_t kSpectrumBytes = kFftMaxPoints * sizeof(FftComplex);
 constexpr std::size_t kTwiddleBytes = kFftTwiddleCount * sizeof(FftComplex);
+constexpr std::size_t kPlanTableBytes = kFftFixedTableDoubles * sizeof(double);
 static_assert(kSpectrumBytes == 2 * 1024 * 1024);
 static_assert(kTwiddleBytes == 1024 * 1024);
 
@@ -34,11 +36,17 @@ static_assert(kTwiddleStep == 4.7936899621426287e-05);
 
 constexpr char16_t kTooBigMessage[] = u"Error:FFT Size is too big in MulUseFFT";
 
-FftComplex* RequestBuffer(std::size_t bytes) {
-  return static_cast<FftComplex*>(PlatLocalAlloc(bytes, /*zeroed=*/false));
+FftFixedTables gTables = {};
+const FftKernels* gKernels = &kFftKernelsPortable;
+FftKernelSet gKernelSet = FftKernelSet::kPortable;
+
+template <typename T>
+T* RequestBuffer(std::size_t bytes) {
+  return static_cast<T*>(PlatLocalAlloc(bytes, /*zeroed=*/false));
 }
 
-void ReleaseBuffer(FftComplex** buffer) {
+template <typename T>
+void ReleaseBuffer(T** buffer) {
   if (*buffer != nullptr) PlatLocalFree(*buffer);
   *buffer = nullptr;
 }
@@ -75,31 +83,90 @@ std::int32_t OutputCount(std::int64_t lenA, std::int64_t lenB,
       std::min<std::int64_t>(lenA + lenB - 1, maxOut));
 }
 
-// The plan of a transform of n real values: n/2 packed complex points, its
-// twiddles in FftWork. The operands' spectra go to FftSpectrumA and
-// FftSpectrumB, and the product replaces the first.
-FftPlan PlanFor(std::int64_t n) {
-  return PrepareFftPlan(static_cast<std::int32_t>(n / 2),
-                        reinterpret_cast<double*>(FftWork));
-}
-
 // A negative length holds no digits.
 std::int32_t LoadedLength(std::int32_t len) { return std::max(len, 0); }
 
+const FftKernels* KernelsOf(FftKernelSet set) {
+  switch (set) {
+    case FftKernelSet::kPortable:
+      return &kFftKernelsPortable;
+#if DF_FFT_X86_KERNELS
+    case FftKernelSet::kAvx2Fma:
+      return &kFftKernelsAvx2;
+    case FftKernelSet::kAvx512:
+      return &kFftKernelsAvx512;
+#endif
+    default:
+      return nullptr;
+  }
+}
+
+// Convolves, or writes zeros when an operand is empty, then walks the
+// carries into out.
+void Product(const Digit* a, std::int32_t lenA, const Digit* b,
+             std::int32_t lenB, bool square, std::int32_t count, Digit* out) {
+  std::int32_t* values = FftValueScratch();
+  if (lenA == 0 || lenB == 0) {
+    std::fill(values, values + count, 0);
+  } else {
+    ConvolveDigits(ChooseConvolutionWay(lenA, lenB, count), a, lenA, b, lenB,
+                   square, count, values);
+  }
+  CarryWalk(values, count, out);
+}
+
 }  // namespace
 
+const FftKernels& ActiveKernels() { return *gKernels; }
+const FftFixedTables& ActiveTables() { return gTables; }
+
+bool FftKernelSetSupported(FftKernelSet set) {
+  switch (set) {
+    case FftKernelSet::kPortable:
+      return true;
+#if DF_FFT_X86_KERNELS
+    case FftKernelSet::kAvx2Fma:
+      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    case FftKernelSet::kAvx512:
+      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("fma");
+#endif
+    default:
+      return false;
+  }
+}
+
+FftKernelSet FftUseKernelSet(FftKernelSet set) {
+  if (FftKernelSetSupported(set)) {
+    gKernels = KernelsOf(set);
+    gKernelSet = set;
+  }
+  return gKernelSet;
+}
+
+FftKernelSet FftKernelSetInUse() { return gKernelSet; }
+
 std::int32_t InitFftTables() {
-  // All four are requested before any is checked.
-  FftSpectrumA = RequestBuffer(kSpectrumBytes);
-  FftSpectrumB = RequestBuffer(kSpectrumBytes);
-  FftTwiddles = RequestBuffer(kTwiddleBytes);
-  FftWork = RequestBuffer(kSpectrumBytes);
+  // All five are requested before any is checked.
+  FftSpectrumA = RequestBuffer<FftComplex>(kSpectrumBytes);
+  FftSpectrumB = RequestBuffer<FftComplex>(kSpectrumBytes);
+  FftTwiddles = RequestBuffer<FftComplex>(kTwiddleBytes);
+  FftWork = RequestBuffer<FftComplex>(kSpectrumBytes);
+  FftPlanTables = RequestBuffer<double>(kPlanTableBytes);
   if (FftSpectrumA == nullptr || FftSpectrumB == nullptr ||
-      FftTwiddles == nullptr || FftWork == nullptr) {
+      FftTwiddles == nullptr || FftWork == nullptr ||
+      FftPlanTables == nullptr) {
     ReleaseFftTables();
     return kFftTablesMissing;
   }
   FillTwiddles();
+  BuildFftFixedTables(FftPlanTables, FftTwiddles, &gTables);
+  for (FftKernelSet set : {FftKernelSet::kAvx512, FftKernelSet::kAvx2Fma,
+                           FftKernelSet::kPortable}) {
+    if (FftKernelSetSupported(set)) {
+      FftUseKernelSet(set);
+      break;
+    }
+  }
   FftMaxSize = kFftMaxPoints;
   return kFftTablesBuilt;
 }
@@ -109,6 +176,8 @@ void ReleaseFftTables() {
   ReleaseBuffer(&FftSpectrumA);
   ReleaseBuffer(&FftSpectrumB);
   ReleaseBuffer(&FftWork);
+  ReleaseBuffer(&FftPlanTables);
+  gTables = {};
   FftMaxSize = 0;  // every later call is refused, buffers or not
 }
 
@@ -121,14 +190,7 @@ std::int32_t MulUseFFT(const Digit* digitsA, std::int32_t lenA,
   if (!TransformFits(n)) return kProductTooBig;
   const std::int32_t count = OutputCount(lenA, lenB, maxOut);
   if (count <= 0) return kProductDone;
-
-  const FftPlan plan = PlanFor(n);
-  const SplitSignal a = SpectrumSignal(FftSpectrumA, plan.points);
-  const SplitSignal b = SpectrumSignal(FftSpectrumB, plan.points);
-  LoadFftInput(digitsA, loadA, plan, a);
-  LoadFftInput(digitsB, loadB, plan, b);
-  PointwiseMultiply(a, b, plan);
-  FftToDigits(a, plan, out, count);
+  Product(digitsA, loadA, digitsB, loadB, /*square=*/false, count, out);
   return kProductDone;
 }
 
@@ -139,11 +201,6 @@ std::int32_t SquareUseFFT(const Digit* digits, std::int32_t len, Digit* out,
   if (!TransformFits(n)) return kProductTooBig;
   const std::int32_t count = OutputCount(len, len, maxOut);
   if (count <= 0) return kProductDone;
-
-  const FftPlan plan = PlanFor(n);
-  const SplitSignal a = SpectrumSignal(FftSpectrumA, plan.points);
-  LoadFftInput(digits, load, plan, a);
-  PointwiseMultiply(a, a, plan);
-  FftToDigits(a, plan, out, count);
+  Product(digits, load, digits, load, /*square=*/true, count, out);
   return kProductDone;
 }

@@ -5,17 +5,17 @@
 // Contract of MulUseFFT / SquareUseFFT:
 // - Digit strings hold one signed digit per byte, index 0 the most
 //   significant; every byte enters at its face value (callers pass -10..10).
-// - Size: the transform has n points, the smallest power of two that is at
-//   least lenA + lenB (2*len for a square) and at least 2. When n exceeds
-//   FftMaxSize (0 before InitFftTables succeeded, then 131072) the call writes
-//   the error record "Error:FFT Size is too big in MulUseFFT" (squares too),
+// - Size limit: n, the smallest power of two that is at least lenA + lenB
+//   (2*len for a square) and at least 2, may not exceed FftMaxSize (0 before
+//   InitFftTables succeeded, then 131072); otherwise the call writes the
+//   error record "Error:FFT Size is too big in MulUseFFT" (squares too),
 //   returns 1 and touches nothing else. A negative length is an empty string.
-// - Output: position k is the convolution value at k, sum of a[i]*b[j] over
-//   i + j = k, taken as floor(x/n + 0.5) of the transform's unscaled value x;
-//   then a carry walk from position count-1 down to 0 with a signed 64-bit
-//   carry that truncates toward zero, leaving digits -9..9. The carry left
-//   after position 0 is dropped (the product's top digit), so a full output
-//   is lenA + lenB - 1 digits.
+// - Output: position k is the exact convolution value at k, sum of a[i]*b[j]
+//   over i + j = k (computed by transforms of at most n points, or directly
+//   for a short operand; see fft_convolution.h); then a carry walk from
+//   position count-1 down to 0 with a carry that truncates toward zero,
+//   leaving digits -9..9. The carry left after position 0 is dropped (the
+//   product's top digit), so a full output is lenA + lenB - 1 digits.
 // - Cut: count = min(lenA + lenB - 1, maxOut). Only the leading count
 //   positions are produced and the walk starts at the last kept one with a
 //   carry of 0, so what the cut-off positions would carry is ignored. Nothing
@@ -45,6 +45,9 @@ extern FftComplex* FftSpectrumB;  // 131072 values (2 MiB): scratch
 extern FftComplex* FftTwiddles;   // 65536 values (1 MiB): entry i is
                                   // (cos, sin) of i times pi/65536
 extern FftComplex* FftWork;       // 131072 values (2 MiB): scratch
+// The kernels' twiddle runs and weights for every size (about 3.5 MiB),
+// filled from FftTwiddles (fft_tables.h).
+extern double* FftPlanTables;
 // Largest transform accepted: 0 until the tables are built, then 131072.
 extern std::int32_t FftMaxSize;
 
@@ -57,16 +60,33 @@ inline constexpr std::int32_t kFftTwiddleCount = kFftMaxPoints / 2;
 inline constexpr std::int32_t kFftTablesBuilt = 0;
 inline constexpr std::int32_t kFftTablesMissing = 3;
 
-// Requests the four buffers (all four before any is checked) and fills the
-// twiddle table: kFftTablesBuilt, or kFftTablesMissing when any request
-// failed, with every buffer that was obtained freed, all four null,
+// Requests the five buffers (all five before any is checked), fills the
+// twiddle table and the kernels' tables, and picks the widest kernel set the
+// processor has: kFftTablesBuilt, or kFftTablesMissing when any request
+// failed, with every buffer that was obtained freed, all five null,
 // FftMaxSize 0 and no record.
 std::int32_t InitFftTables();
 
 // Frees each buffer that is present, in the order FftTwiddles, FftSpectrumA,
-// FftSpectrumB, FftWork, leaves all four null and FftMaxSize 0, so the engine
-// refuses every transform again. Safe to call more than once.
+// FftSpectrumB, FftWork, FftPlanTables, leaves all null and FftMaxSize 0, so
+// the engine refuses every transform again. Safe to call more than once.
 void ReleaseFftTables();
+
+// The kernel sets: the baseline, built for every target, and on x86-64 two
+// built for wider vector units. All give the same digits.
+enum class FftKernelSet : std::int8_t {
+  kPortable,  // two-lane vectors with the target's default instructions
+  kAvx2Fma,   // four lanes, AVX2 and FMA (x86-64 only)
+  kAvx512,    // eight lanes, AVX-512F and FMA (x86-64 only)
+};
+
+// Whether this build has the set and the processor can run it.
+bool FftKernelSetSupported(FftKernelSet set);
+// Makes the engine use `set` from now on if it is supported (otherwise
+// changes nothing) and returns the set in use afterwards. InitFftTables
+// picks the widest supported one.
+FftKernelSet FftUseKernelSet(FftKernelSet set);
+FftKernelSet FftKernelSetInUse();
 
 // The product of digitsA (lenA digits) and digitsB (lenB digits) into out,
 // at most maxOut digits. 0 on success, 1 when the transform is too big.

@@ -1,6 +1,7 @@
 // Products and squares of the transform engine against an independent
 // oracle: exact 64-bit integer convolution, then the same carry walk and cut
-// on those exact values. Every output byte, written or not, must match.
+// on those exact values. Every output byte, written or not, must match, with
+// each kernel set this build and processor can run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -108,22 +109,30 @@ Digits EngineSquare(const Digits& a, std::int32_t maxOut, std::size_t size) {
   return out;
 }
 
-// Largest distance of the unrounded values behind the last product from the
-// exact convolution.
-double RoundingMargin(std::int32_t n, const std::vector<std::int64_t>& exact) {
-  double margin = 0.0;
-  for (std::size_t k = 0; k < exact.size(); ++k) {
-    const double value = ConvolutionValueAt(n, static_cast<std::int32_t>(k));
-    margin = std::max(margin, std::fabs(value - static_cast<double>(exact[k])));
+const char* KernelSetName(FftKernelSet set) {
+  switch (set) {
+    case FftKernelSet::kPortable:
+      return "Portable";
+    case FftKernelSet::kAvx2Fma:
+      return "Avx2Fma";
+    case FftKernelSet::kAvx512:
+      return "Avx512";
   }
-  return margin;
+  return "Unknown";
 }
 
-class FftProductTest : public FrameTest {
+// Each test runs once per kernel set; a set the build or the processor lacks
+// is skipped.
+class FftProductTest : public FrameTest,
+                       public testing::WithParamInterface<FftKernelSet> {
  protected:
   void SetUp() override {
     FrameTest::SetUp();
+    if (!FftKernelSetSupported(GetParam())) {
+      GTEST_SKIP() << KernelSetName(GetParam()) << " not available here";
+    }
     ASSERT_EQ(InitFftTables(), 0);
+    ASSERT_EQ(FftUseKernelSet(GetParam()), GetParam());
   }
   void TearDown() override {
     ReleaseFftTables();
@@ -134,7 +143,7 @@ class FftProductTest : public FrameTest {
 // ---- Tests --------------------------------------------------------------
 
 // Hand-worked products pin down what the oracle (and the engine) must mean.
-TEST_F(FftProductTest, WorkedExamples) {
+TEST_P(FftProductTest, WorkedExamples) {
   struct Case {
     Digits a, b;
     std::int32_t maxOut;
@@ -157,7 +166,7 @@ TEST_F(FftProductTest, WorkedExamples) {
   }
 }
 
-TEST_F(FftProductTest, AllShortLengthPairsMatchTheOracle) {
+TEST_P(FftProductTest, AllShortLengthPairsMatchTheOracle) {
   std::mt19937 rng(20240611);
   for (std::size_t lenA = 0; lenA <= 40; ++lenA) {
     for (std::size_t lenB = 0; lenB <= 40; ++lenB) {
@@ -171,7 +180,7 @@ TEST_F(FftProductTest, AllShortLengthPairsMatchTheOracle) {
   }
 }
 
-TEST_F(FftProductTest, RandomLongPairsMatchTheOracle) {
+TEST_P(FftProductTest, RandomLongPairsMatchTheOracle) {
   std::mt19937 rng(77);
   std::uniform_int_distribution<std::size_t> length(1, 4000);
   for (int trial = 0; trial < 12; ++trial) {
@@ -189,7 +198,7 @@ TEST_F(FftProductTest, RandomLongPairsMatchTheOracle) {
   }
 }
 
-TEST_F(FftProductTest, CutsAtMaxOut) {
+TEST_P(FftProductTest, CutsAtMaxOut) {
   std::mt19937 rng(5);
   const Digits a = RandomDigits(&rng, 300), b = RandomDigits(&rng, 257);
   const std::int32_t count = FullCount(a.size(), b.size());
@@ -204,7 +213,7 @@ TEST_F(FftProductTest, CutsAtMaxOut) {
   }
 }
 
-TEST_F(FftProductTest, OutputMayBeEitherInput) {
+TEST_P(FftProductTest, OutputMayBeEitherInput) {
   std::mt19937 rng(11);
   const Digits a = RandomDigits(&rng, 1500), b = RandomDigits(&rng, 900);
   const std::int32_t count = FullCount(a.size(), b.size());
@@ -233,7 +242,7 @@ TEST_F(FftProductTest, OutputMayBeEitherInput) {
       std::equal(expected.begin(), expected.begin() + 2999, square.begin()));
 }
 
-TEST_F(FftProductTest, SquareIsTheProductWithItself) {
+TEST_P(FftProductTest, SquareIsTheProductWithItself) {
   std::mt19937 rng(3);
   std::vector<std::size_t> lengths;
   for (std::size_t len = 0; len <= 40; ++len) lengths.push_back(len);
@@ -251,20 +260,20 @@ TEST_F(FftProductTest, SquareIsTheProductWithItself) {
 
 // Strings of nines at the sizes the computation uses and at the largest
 // transform: every digit matches, and the unrounded values stay far from
-// the rounding boundary (reported as a test property and on stdout).
-TEST_F(FftProductTest, NinesAtFullSizeStayExactWithMargin) {
+// their integers (reported as a test property and on stdout).
+TEST_P(FftProductTest, NinesAtFullSizeStayExactWithMargin) {
   struct Case {
     const char* name;
     std::int32_t lenA;
     std::int32_t lenB;  // 0: a square of lenA digits
     std::int32_t maxOut;
-    std::int32_t n;
   };
   const Case cases[] = {
-      {"mul_10000_cut_10000", 10000, 10000, 10000, 32768},
-      {"mul_10000_full", 10000, 10000, 19999, 32768},
-      {"square_65536", 65536, 0, 131071, 131072},
-      {"mul_65536_65536", 65536, 65536, 131071, 131072},
+      {"mul_10000_cut_10000", 10000, 10000, 10000},
+      {"square_10000_cut_10000", 10000, 0, 10000},
+      {"mul_10000_full", 10000, 10000, 19999},
+      {"square_65536", 65536, 0, 131071},
+      {"mul_65536_65536", 65536, 65536, 131071},
   };
   // The closed form stands in for the direct sum where that would take
   // billions of steps; on the 10000-digit case the two must agree.
@@ -285,14 +294,15 @@ TEST_F(FftProductTest, NinesAtFullSizeStayExactWithMargin) {
                               : EngineProduct(nines, ninesB, c.maxOut, size);
     EXPECT_EQ(out, expected);
 
-    const double margin = RoundingMargin(c.n, exact);
+    const double margin = LastRoundingMargin();
     EXPECT_LT(margin, 1e-6);
     RecordProperty(std::string("margin_") + c.name, std::to_string(margin));
-    std::printf("rounding margin %s (n = %d): %.3g\n", c.name, c.n, margin);
+    std::printf("rounding margin %s (%s): %.3g\n", c.name,
+                KernelSetName(GetParam()), margin);
   }
 }
 
-TEST_F(FftProductTest, TransformSizeLimit) {
+TEST_P(FftProductTest, TransformSizeLimit) {
   std::mt19937 rng(9);
   // lenA + lenB = 131072 is the largest accepted; an uneven split is cheap
   // enough for the direct oracle.
@@ -322,7 +332,7 @@ TEST_F(FftProductTest, TransformSizeLimit) {
 
 // A negative length is an empty string: it cannot let the other operand grow
 // past the transform, and the output count keeps lenA + lenB - 1.
-TEST_F(FftProductTest, NegativeLengthIsAnEmptyString) {
+TEST_P(FftProductTest, NegativeLengthIsAnEmptyString) {
   const Digits big(kMaxPoints + 100, 9);
   Digits out(8, kUntouched);
   EXPECT_EQ(
@@ -337,5 +347,13 @@ TEST_F(FftProductTest, NegativeLengthIsAnEmptyString) {
   EXPECT_EQ(SquareUseFFT(big.data(), -4, out.data(), 8), 0);
   EXPECT_EQ(out[1], kUntouched);
 }
+
+INSTANTIATE_TEST_SUITE_P(KernelSets, FftProductTest,
+                         testing::Values(FftKernelSet::kPortable,
+                                         FftKernelSet::kAvx2Fma,
+                                         FftKernelSet::kAvx512),
+                         [](const testing::TestParamInfo<FftKernelSet>& info) {
+                           return std::string(KernelSetName(info.param));
+                         });
 
 }  // namespace

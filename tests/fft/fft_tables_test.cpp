@@ -69,15 +69,19 @@ class FftTablesTest : public FrameTest {
   }
 };
 
-TEST_F(FftTablesTest, BuildsFourUnclearedBuffersAndDirectTwiddles) {
+TEST_F(FftTablesTest, BuildsFiveUnclearedBuffersAndDirectTwiddles) {
   {
     LocalMemoryTracker tracker;
     ASSERT_EQ(InitFftTables(), 0);
-    ASSERT_EQ(gRequests.size(), 4u);
-    const std::size_t expectedBytes[] = {2 * kMiB, 2 * kMiB, kMiB, 2 * kMiB};
-    FftComplex* const buffers[] = {FftSpectrumA, FftSpectrumB, FftTwiddles,
-                                   FftWork};
-    for (std::size_t i = 0; i < 4; ++i) {
+    ASSERT_EQ(gRequests.size(), 5u);
+    // The fifth holds the kernels' tables for every size: the six twiddle
+    // runs of each span 8..65536 and the weights of each size 1..65536.
+    const std::size_t planBytes = 8 * (3 * (131072 - 8) / 2 + 2 * (131072 - 1));
+    const std::size_t expectedBytes[] = {2 * kMiB, 2 * kMiB, kMiB, 2 * kMiB,
+                                         planBytes};
+    const void* const buffers[] = {FftSpectrumA, FftSpectrumB, FftTwiddles,
+                                   FftWork, FftPlanTables};
+    for (std::size_t i = 0; i < 5; ++i) {
       EXPECT_EQ(gRequests[i].bytes, expectedBytes[i]) << "request " << i;
       EXPECT_FALSE(gRequests[i].zeroed) << "request " << i;
       EXPECT_EQ(gRequests[i].block, buffers[i]) << "request " << i;
@@ -100,7 +104,7 @@ TEST_F(FftTablesTest, BuildsFourUnclearedBuffersAndDirectTwiddles) {
 }
 
 TEST_F(FftTablesTest, FailedRequestLeavesNothingBehind) {
-  for (std::uint32_t failing = 1; failing <= 4; ++failing) {
+  for (std::uint32_t failing = 1; failing <= 5; ++failing) {
     SCOPED_TRACE(testing::Message() << "request " << failing << " fails");
     FaultReset();
     FaultFailNth(FaultCall::kLocalAlloc, failing, 8);
@@ -108,12 +112,13 @@ TEST_F(FftTablesTest, FailedRequestLeavesNothingBehind) {
 
     EXPECT_EQ(InitFftTables(), 3);
 
-    EXPECT_EQ(gRequests.size(), 4u) << "all four are requested first";
+    EXPECT_EQ(gRequests.size(), 5u) << "all five are requested first";
     EXPECT_TRUE(gLiveBlocks.empty()) << "an obtained buffer was not freed";
     EXPECT_EQ(FftSpectrumA, nullptr);
     EXPECT_EQ(FftSpectrumB, nullptr);
     EXPECT_EQ(FftTwiddles, nullptr);
     EXPECT_EQ(FftWork, nullptr);
+    EXPECT_EQ(FftPlanTables, nullptr);
     EXPECT_EQ(FftMaxSize, 0);
   }
   EXPECT_TRUE(Records().empty());

@@ -1,0 +1,583 @@
+// The kernels, written once over a vector of FFT_LANES doubles. Each
+// translation unit that includes this file defines FFT_LANES and
+// FFT_KERNELS_NAME first and is compiled with its own instruction-set flags.
+// Everything here has internal linkage, so no function built for one
+// instruction set can be merged with (and run in place of) another's.
+//
+// Transform: radix-4 steps of span L combine the quarters x0..x3 (offsets j,
+// j+L/4, j+L/2, j+3L/4 of each block of L points) into
+//   z0 = (x0+x2) + (x1+x3)            z1 = ((x0+x2) - (x1+x3)) w^2j
+//   z2 = ((x0-x2) + i(x1-x3)) w^j     z3 = ((x0-x2) - i(x1-x3)) w^3j
+// with w = e^(2*pi*i/L), largest span first, then one untwiddled step of
+// span 4 or 2. The inverse runs the mirrored steps with conjugate twiddles in
+// the opposite order, so inverse(forward(x)) = M * x. Steps whose quarter
+// holds at least one vector work on whole vectors along j. The last spans S
+// (S = FFT_LANES or 2*FFT_LANES) are done on tiles of FFT_LANES blocks,
+// transposed so that each lane holds one block; the forward transform leaves
+// the tile transposed, and the inverse transposes it back.
+#include <cstdint>
+#include <cstring>
+
+#include "fft/engine/fft_kernels.h"
+
+#ifndef FFT_LANES
+#error "FFT_LANES must be defined before including fft_kernels_impl.h"
+#endif
+
+// The small helpers below must melt into the loops that use them: called as
+// functions they would pass whole vectors through memory.
+#define FFT_INLINE inline __attribute__((always_inline))
+
+namespace {
+
+constexpr std::int32_t kLanes = FFT_LANES;
+typedef double Vec __attribute__((vector_size(8 * FFT_LANES)));
+typedef std::int32_t IntVec __attribute__((vector_size(4 * FFT_LANES)));
+typedef std::int8_t ByteVec __attribute__((vector_size(FFT_LANES)));
+
+// Steps with spans up to this many points run block by block, so that a
+// block (16 KiB of doubles) stays in the first-level cache across them.
+constexpr std::int32_t kCacheBlockPoints = 1024;
+// Below this many points the whole transform runs on single doubles: the
+// tiles need FFT_LANES blocks of up to 2*FFT_LANES points, and a size this
+// small costs little either way.
+constexpr std::int32_t kVectorMinPoints = 8 * kLanes * kLanes;
+static_assert(kCacheBlockPoints >= kVectorMinPoints);
+
+// 1.5 * 2^52: adding and subtracting it rounds a double of magnitude below
+// 2^51 to the nearest integer in the default rounding mode.
+constexpr double kRoundingShift = 6755399441055744.0;
+
+// ---- Loads, stores and lanes -------------------------------------------
+
+template <typename T>
+T Load(const double* p);
+template <>
+FFT_INLINE double Load<double>(const double* p) {
+  return *p;
+}
+template <>
+FFT_INLINE Vec Load<Vec>(const double* p) {
+  Vec v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+FFT_INLINE void Store(double* p, double v) { *p = v; }
+FFT_INLINE void Store(double* p, Vec v) { std::memcpy(p, &v, sizeof v); }
+
+template <typename T>
+constexpr std::int32_t kWidth = sizeof(T) / sizeof(double);
+
+FFT_INLINE Vec Splat(double s) {
+  Vec v = {};
+  for (std::int32_t l = 0; l < kLanes; ++l) v[l] = s;
+  return v;
+}
+
+// Lanes 0..W/2-1 (Low) or W/2..W-1 (High) of a and b, interleaved.
+#if FFT_LANES == 2
+FFT_INLINE Vec InterleaveLow(Vec a, Vec b) {
+  return __builtin_shufflevector(a, b, 0, 2);
+}
+FFT_INLINE Vec InterleaveHigh(Vec a, Vec b) {
+  return __builtin_shufflevector(a, b, 1, 3);
+}
+#elif FFT_LANES == 4
+FFT_INLINE Vec InterleaveLow(Vec a, Vec b) {
+  return __builtin_shufflevector(a, b, 0, 4, 1, 5);
+}
+FFT_INLINE Vec InterleaveHigh(Vec a, Vec b) {
+  return __builtin_shufflevector(a, b, 2, 6, 3, 7);
+}
+#elif FFT_LANES == 8
+FFT_INLINE Vec InterleaveLow(Vec a, Vec b) {
+  return __builtin_shufflevector(a, b, 0, 8, 1, 9, 2, 10, 3, 11);
+}
+FFT_INLINE Vec InterleaveHigh(Vec a, Vec b) {
+  return __builtin_shufflevector(a, b, 4, 12, 5, 13, 6, 14, 7, 15);
+}
+#else
+#error "FFT_LANES must be 2, 4 or 8"
+#endif
+
+// Transposes the W x W matrix whose rows are v[0..W): log2(W) rounds of a
+// perfect shuffle of the rows.
+FFT_INLINE void Transpose(Vec* v) {
+  for (std::int32_t round = 1; round < kLanes; round *= 2) {
+    Vec next[kLanes];
+    for (std::int32_t i = 0; i < kLanes / 2; ++i) {
+      next[2 * i] = InterleaveLow(v[i], v[i + kLanes / 2]);
+      next[2 * i + 1] = InterleaveHigh(v[i], v[i + kLanes / 2]);
+    }
+    for (std::int32_t i = 0; i < kLanes; ++i) v[i] = next[i];
+  }
+}
+
+// ---- Complex arithmetic over doubles or vectors ------------------------
+
+template <typename T>
+struct Cx {
+  T re;
+  T im;
+};
+template <typename T>
+FFT_INLINE Cx<T> operator+(Cx<T> a, Cx<T> b) {
+  return {a.re + b.re, a.im + b.im};
+}
+template <typename T>
+FFT_INLINE Cx<T> operator-(Cx<T> a, Cx<T> b) {
+  return {a.re - b.re, a.im - b.im};
+}
+template <typename T>
+FFT_INLINE Cx<T> operator*(Cx<T> a, Cx<T> b) {
+  return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+}
+// a * conj(w), without forming conj(w).
+template <typename T>
+FFT_INLINE Cx<T> TimesConjugate(Cx<T> a, Cx<T> w) {
+  return {a.re * w.re + a.im * w.im, a.im * w.re - a.re * w.im};
+}
+template <typename T>
+FFT_INLINE Cx<T> TimesI(Cx<T> a) {
+  return {-a.im, a.re};
+}
+template <typename T>
+FFT_INLINE Cx<T> TimesMinusI(Cx<T> a) {
+  return {a.im, -a.re};
+}
+
+template <typename T>
+struct Quad {
+  Cx<T> x[4];
+};
+
+template <typename T>
+FFT_INLINE void ForwardButterfly(Quad<T>& q, Cx<T> w1, Cx<T> w2, Cx<T> w3) {
+  const Cx<T> a0 = q.x[0] + q.x[2], a1 = q.x[0] - q.x[2];
+  const Cx<T> b0 = q.x[1] + q.x[3], b1 = TimesI(q.x[1] - q.x[3]);
+  q.x[0] = a0 + b0;
+  q.x[1] = (a0 - b0) * w2;
+  q.x[2] = (a1 + b1) * w1;
+  q.x[3] = (a1 - b1) * w3;
+}
+template <typename T>
+FFT_INLINE void InverseButterfly(Quad<T>& q, Cx<T> w1, Cx<T> w2, Cx<T> w3) {
+  const Cx<T> u1 = TimesConjugate(q.x[1], w2);
+  const Cx<T> u2 = TimesConjugate(q.x[2], w1);
+  const Cx<T> u3 = TimesConjugate(q.x[3], w3);
+  const Cx<T> a0 = q.x[0] + u1, b0 = q.x[0] - u1;
+  const Cx<T> a1 = u2 + u3, b1 = TimesMinusI(u2 - u3);
+  q.x[0] = a0 + a1;
+  q.x[1] = b0 + b1;
+  q.x[2] = a0 - a1;
+  q.x[3] = b0 - b1;
+}
+// Span 4: every twiddle is 1.
+template <typename T>
+FFT_INLINE void ForwardButterfly(Quad<T>& q) {
+  const Cx<T> a0 = q.x[0] + q.x[2], a1 = q.x[0] - q.x[2];
+  const Cx<T> b0 = q.x[1] + q.x[3], b1 = TimesI(q.x[1] - q.x[3]);
+  q.x[0] = a0 + b0;
+  q.x[1] = a0 - b0;
+  q.x[2] = a1 + b1;
+  q.x[3] = a1 - b1;
+}
+template <typename T>
+FFT_INLINE void InverseButterfly(Quad<T>& q) {
+  const Cx<T> a0 = q.x[0] + q.x[1], b0 = q.x[0] - q.x[1];
+  const Cx<T> a1 = q.x[2] + q.x[3], b1 = TimesMinusI(q.x[2] - q.x[3]);
+  q.x[0] = a0 + a1;
+  q.x[1] = b0 + b1;
+  q.x[2] = a0 - a1;
+  q.x[3] = b0 - b1;
+}
+
+FFT_INLINE std::int32_t Log2(std::int32_t n) {
+  std::int32_t log = 0;
+  while ((1 << log) < n) ++log;
+  return log;
+}
+
+// ---- Steps over memory -------------------------------------------------
+
+// w^(f*j) of a step, f = 1..3, as T (j .. j+width-1 for vectors).
+template <typename T>
+FFT_INLINE Cx<T> StepRoot(const FftStepTwiddles& w, std::int32_t f,
+                          std::int32_t j) {
+  return {Load<T>(w.re[f - 1] + j), Load<T>(w.im[f - 1] + j)};
+}
+
+// One radix-4 step of span L over `points` points of x, T wide along j.
+template <typename T, bool kForward>
+void MemoryStep(FftSplit x, std::int32_t points, std::int32_t span,
+                const FftFixedTables& tables) {
+  const std::int32_t quarter = span / 4;
+  const FftStepTwiddles& w = tables.steps[Log2(span)];
+  for (std::int32_t block = 0; block < points; block += span) {
+    double* re = x.re + block;
+    double* im = x.im + block;
+    for (std::int32_t j = 0; j < quarter; j += kWidth<T>) {
+      Quad<T> q;
+      for (std::int32_t k = 0; k < 4; ++k) {
+        q.x[k] = {Load<T>(re + k * quarter + j), Load<T>(im + k * quarter + j)};
+      }
+      const Cx<T> w1 = StepRoot<T>(w, 1, j), w2 = StepRoot<T>(w, 2, j),
+                  w3 = StepRoot<T>(w, 3, j);
+      if constexpr (kForward) {
+        ForwardButterfly(q, w1, w2, w3);
+      } else {
+        InverseButterfly(q, w1, w2, w3);
+      }
+      for (std::int32_t k = 0; k < 4; ++k) {
+        Store(re + k * quarter + j, q.x[k].re);
+        Store(im + k * quarter + j, q.x[k].im);
+      }
+    }
+  }
+}
+
+// The untwiddled step of span 4 or 2 over single doubles.
+template <bool kForward>
+void MemoryTail(FftSplit x, std::int32_t points, std::int32_t span) {
+  if (span == 2) {
+    for (std::int32_t k = 0; k < points; k += 2) {
+      const double re = x.re[k], im = x.im[k];
+      x.re[k] = re + x.re[k + 1];
+      x.im[k] = im + x.im[k + 1];
+      x.re[k + 1] = re - x.re[k + 1];
+      x.im[k + 1] = im - x.im[k + 1];
+    }
+    return;
+  }
+  if (span != 4) return;
+  for (std::int32_t k = 0; k < points; k += 4) {
+    Quad<double> q;
+    for (std::int32_t i = 0; i < 4; ++i) q.x[i] = {x.re[k + i], x.im[k + i]};
+    if constexpr (kForward) {
+      ForwardButterfly(q);
+    } else {
+      InverseButterfly(q);
+    }
+    for (std::int32_t i = 0; i < 4; ++i) {
+      x.re[k + i] = q.x[i].re;
+      x.im[k + i] = q.x[i].im;
+    }
+  }
+}
+
+// The whole transform on single doubles, for the smallest sizes.
+template <bool kForward>
+void ScalarTransform(FftSplit x, std::int32_t points,
+                     const FftFixedTables& tables) {
+  std::int32_t tail = points;
+  while (tail >= 8) tail /= 4;
+  if constexpr (kForward) {
+    for (std::int32_t span = points; span >= 8; span /= 4) {
+      MemoryStep<double, true>(x, points, span, tables);
+    }
+    MemoryTail<true>(x, points, tail);
+  } else {
+    MemoryTail<false>(x, points, tail);
+    for (std::int32_t span = tail * 4; span <= points; span *= 4) {
+      MemoryStep<double, false>(x, points, span, tables);
+    }
+  }
+}
+
+// ---- Tiles: the last spans, one block per lane -------------------------
+
+// The transform of S points held as S vectors, lane l being block l.
+template <std::int32_t S, bool kForward>
+FFT_INLINE void TileTransform(Vec* re, Vec* im, const FftFixedTables& tables) {
+  constexpr std::int32_t kTail = S == 2 || S == 8 || S == 32 ? 2 : 4;
+  auto step = [&](std::int32_t span) {
+    const std::int32_t quarter = span / 4;
+    const FftStepTwiddles& w = tables.steps[Log2(span)];
+    for (std::int32_t block = 0; block < S; block += span) {
+      for (std::int32_t j = 0; j < quarter; ++j) {
+        Quad<Vec> q;
+        for (std::int32_t k = 0; k < 4; ++k) {
+          q.x[k] = {re[block + k * quarter + j], im[block + k * quarter + j]};
+        }
+        Cx<Vec> roots[3];
+        for (std::int32_t f = 0; f < 3; ++f) {
+          roots[f] = {Splat(w.re[f][j]), Splat(w.im[f][j])};
+        }
+        if constexpr (kForward) {
+          ForwardButterfly(q, roots[0], roots[1], roots[2]);
+        } else {
+          InverseButterfly(q, roots[0], roots[1], roots[2]);
+        }
+        for (std::int32_t k = 0; k < 4; ++k) {
+          re[block + k * quarter + j] = q.x[k].re;
+          im[block + k * quarter + j] = q.x[k].im;
+        }
+      }
+    }
+  };
+  auto tail = [&]() {
+    for (std::int32_t k = 0; k < S; k += kTail) {
+      if constexpr (kTail == 2) {
+        const Vec r = re[k], i = im[k];
+        re[k] = r + re[k + 1];
+        im[k] = i + im[k + 1];
+        re[k + 1] = r - re[k + 1];
+        im[k + 1] = i - im[k + 1];
+      } else {
+        Quad<Vec> q;
+        for (std::int32_t i = 0; i < 4; ++i) q.x[i] = {re[k + i], im[k + i]};
+        if constexpr (kForward) {
+          ForwardButterfly(q);
+        } else {
+          InverseButterfly(q);
+        }
+        for (std::int32_t i = 0; i < 4; ++i) {
+          re[k + i] = q.x[i].re;
+          im[k + i] = q.x[i].im;
+        }
+      }
+    }
+  };
+  if constexpr (kForward) {
+    for (std::int32_t span = S; span >= 8; span /= 4) step(span);
+    tail();
+  } else {
+    tail();
+    for (std::int32_t span = kTail * 4; span <= S; span *= 4) step(span);
+  }
+}
+
+// Rows of one part of a tile (W blocks of S points from base) into S column
+// vectors, and back.
+template <std::int32_t S>
+FFT_INLINE void LoadTile(const double* base, Vec* columns) {
+  for (std::int32_t half = 0; half < S / kLanes; ++half) {
+    Vec* part = columns + half * kLanes;
+    for (std::int32_t b = 0; b < kLanes; ++b) {
+      part[b] = Load<Vec>(base + b * S + half * kLanes);
+    }
+    Transpose(part);
+  }
+}
+template <std::int32_t S>
+FFT_INLINE void StoreTile(double* base, Vec* columns) {
+  for (std::int32_t half = 0; half < S / kLanes; ++half) {
+    Vec* part = columns + half * kLanes;
+    Transpose(part);
+    for (std::int32_t b = 0; b < kLanes; ++b) {
+      Store(base + b * S + half * kLanes, part[b]);
+    }
+  }
+}
+
+template <std::int32_t S, bool kForward>
+void TileSteps(FftSplit x, std::int32_t points, const FftFixedTables& tables) {
+  constexpr std::int32_t kTilePoints = S * kLanes;
+  for (std::int32_t base = 0; base < points; base += kTilePoints) {
+    Vec re[S], im[S];
+    if constexpr (kForward) {
+      LoadTile<S>(x.re + base, re);
+      LoadTile<S>(x.im + base, im);
+      TileTransform<S, true>(re, im, tables);
+      // Left transposed: column s at base + s*W.
+      for (std::int32_t s = 0; s < S; ++s) {
+        Store(x.re + base + s * kLanes, re[s]);
+        Store(x.im + base + s * kLanes, im[s]);
+      }
+    } else {
+      for (std::int32_t s = 0; s < S; ++s) {
+        re[s] = Load<Vec>(x.re + base + s * kLanes);
+        im[s] = Load<Vec>(x.im + base + s * kLanes);
+      }
+      TileTransform<S, false>(re, im, tables);
+      StoreTile<S>(x.re + base, re);
+      StoreTile<S>(x.im + base, im);
+    }
+  }
+}
+
+// The spans of one block of `span` points, from that span down (forward) or
+// up to it (inverse), tiles included.
+template <bool kForward>
+void BlockSteps(FftSplit x, std::int32_t span, const FftFixedTables& tables) {
+  std::int32_t tileSpan = span;
+  while (tileSpan / 4 >= kLanes) tileSpan /= 4;
+  if constexpr (kForward) {
+    for (std::int32_t s = span; s > tileSpan; s /= 4) {
+      MemoryStep<Vec, true>(x, span, s, tables);
+    }
+  }
+  if (tileSpan == kLanes) {
+    TileSteps<kLanes, kForward>(x, span, tables);
+  } else {
+    TileSteps<2 * kLanes, kForward>(x, span, tables);
+  }
+  if constexpr (!kForward) {
+    for (std::int32_t s = tileSpan * 4; s <= span; s *= 4) {
+      MemoryStep<Vec, false>(x, span, s, tables);
+    }
+  }
+}
+
+template <bool kForward>
+void Transform(FftSplit x, std::int32_t points, const FftFixedTables& tables) {
+  if (points < kVectorMinPoints) {
+    ScalarTransform<kForward>(x, points, tables);
+    return;
+  }
+  // Spans above a cache block stream the whole signal; below, each block
+  // runs all its remaining steps while it is in the first-level cache.
+  std::int32_t block = points;
+  while (block > kCacheBlockPoints) block /= 4;
+  if constexpr (kForward) {
+    for (std::int32_t span = points; span > block; span /= 4) {
+      MemoryStep<Vec, true>(x, points, span, tables);
+    }
+  }
+  for (std::int32_t base = 0; base < points; base += block) {
+    BlockSteps<kForward>({x.re + base, x.im + base}, block, tables);
+  }
+  if constexpr (!kForward) {
+    for (std::int32_t span = block * 4; span <= points; span *= 4) {
+      MemoryStep<Vec, false>(x, points, span, tables);
+    }
+  }
+}
+
+// ---- Loading, product, way back ----------------------------------------
+
+// digits[from .. from+W) as doubles, zero at and beyond len.
+FFT_INLINE Vec DigitLanes(const Digit* digits, std::int32_t from,
+                          std::int32_t len) {
+  Vec v = {};
+  if (from + kLanes <= len) {
+    ByteVec bytes;
+    std::memcpy(&bytes, digits + from, sizeof bytes);
+    v = __builtin_convertvector(bytes, Vec);
+  } else {
+    for (std::int32_t l = 0; l < kLanes && from + l < len; ++l) {
+      v[l] = digits[from + l];
+    }
+  }
+  return v;
+}
+
+void Forward(const Digit* digits, std::int32_t len, std::int32_t logPoints,
+             const FftFixedTables& tables, FftSplit x) {
+  const std::int32_t points = 1 << logPoints;
+  const double* wRe = tables.weightRe[logPoints];
+  const double* wIm = tables.weightIm[logPoints];
+  if (points < kLanes) {
+    for (std::int32_t j = 0; j < points; ++j) {
+      const double lo = j < len ? digits[j] : 0.0;
+      const double hi = j + points < len ? digits[j + points] : 0.0;
+      x.re[j] = lo * wRe[j] - hi * wIm[j];
+      x.im[j] = lo * wIm[j] + hi * wRe[j];
+    }
+  } else {
+    for (std::int32_t j = 0; j < points; j += kLanes) {
+      const Vec lo = DigitLanes(digits, j, len);
+      const Vec hi = DigitLanes(digits, j + points, len);
+      const Vec wr = Load<Vec>(wRe + j), wi = Load<Vec>(wIm + j);
+      Store(x.re + j, lo * wr - hi * wi);
+      Store(x.im + j, lo * wi + hi * wr);
+    }
+  }
+  Transform<true>(x, points, tables);
+}
+
+void Multiply(FftSplit a, FftSplit b, std::int32_t points) {
+  std::int32_t k = 0;
+  for (; k + kLanes <= points; k += kLanes) {
+    const Cx<Vec> x = {Load<Vec>(a.re + k), Load<Vec>(a.im + k)};
+    const Cx<Vec> y = {Load<Vec>(b.re + k), Load<Vec>(b.im + k)};
+    const Cx<Vec> p = x * y;
+    Store(a.re + k, p.re);
+    Store(a.im + k, p.im);
+  }
+  for (; k < points; ++k) {
+    const Cx<double> p =
+        Cx<double>{a.re[k], a.im[k]} * Cx<double>{b.re[k], b.im[k]};
+    a.re[k] = p.re;
+    a.im[k] = p.im;
+  }
+}
+
+// Rounds W values, adds add[at..] (below addCount) and stores them at
+// values + at, at most `limit` of them; widens `margin` by their distances
+// from their integers.
+FFT_INLINE void RoundLanes(Vec v, std::int32_t at, std::int32_t limit,
+                           std::int32_t* values, const std::int32_t* add,
+                           std::int32_t addCount, Vec* margin) {
+  const Vec shift = Splat(kRoundingShift);
+  const Vec rounded = (v + shift) - shift;
+  Vec distance = v - rounded;
+  distance = distance < 0 ? -distance : distance;
+  *margin = distance > *margin ? distance : *margin;
+  IntVec ints = __builtin_convertvector(rounded, IntVec);
+  if (at + kLanes <= addCount) {
+    IntVec extra;
+    std::memcpy(&extra, add + at, sizeof extra);
+    ints += extra;
+  } else {
+    for (std::int32_t l = 0; l < kLanes && at + l < addCount; ++l) {
+      ints[l] += add[at + l];
+    }
+  }
+  if (limit >= kLanes) {
+    std::memcpy(values + at, &ints, sizeof ints);
+  } else {
+    for (std::int32_t l = 0; l < limit; ++l) values[at + l] = ints[l];
+  }
+}
+
+double Inverse(FftSplit x, std::int32_t logPoints, const FftFixedTables& tables,
+               std::int32_t count, std::int32_t* values,
+               const std::int32_t* add, std::int32_t addCount) {
+  const std::int32_t points = 1 << logPoints;
+  Transform<false>(x, points, tables);
+  const double* wRe = tables.weightRe[logPoints];
+  const double* wIm = tables.weightIm[logPoints];
+  const double scale = 1.0 / points;  // a power of two: exact
+  double margin = 0.0;
+  if (points < kLanes) {
+    for (std::int32_t k = 0; k < count; ++k) {
+      const std::int32_t j = k < points ? k : k - points;
+      const Cx<double> c = TimesConjugate(Cx<double>{x.re[j], x.im[j]},
+                                          Cx<double>{wRe[j], wIm[j]});
+      const double v = (k < points ? c.re : c.im) * scale;
+      const double rounded = (v + kRoundingShift) - kRoundingShift;
+      const double distance = v > rounded ? v - rounded : rounded - v;
+      margin = distance > margin ? distance : margin;
+      values[k] =
+          static_cast<std::int32_t>(rounded) + (k < addCount ? add[k] : 0);
+    }
+    return margin;
+  }
+  Vec widest = {};
+  const Vec scaleLanes = Splat(scale);
+  // Positions below M are the real parts, the rest the imaginary parts.
+  const std::int32_t low = count < points ? count : points;
+  for (std::int32_t j = 0; j < low; j += kLanes) {
+    const Cx<Vec> y = {Load<Vec>(x.re + j), Load<Vec>(x.im + j)};
+    const Cx<Vec> w = {Load<Vec>(wRe + j), Load<Vec>(wIm + j)};
+    RoundLanes(TimesConjugate(y, w).re * scaleLanes, j, low - j, values, add,
+               addCount, &widest);
+  }
+  for (std::int32_t j = 0; j < count - points; j += kLanes) {
+    const Cx<Vec> y = {Load<Vec>(x.re + j), Load<Vec>(x.im + j)};
+    const Cx<Vec> w = {Load<Vec>(wRe + j), Load<Vec>(wIm + j)};
+    RoundLanes(TimesConjugate(y, w).im * scaleLanes, points + j,
+               count - points - j, values, add, addCount, &widest);
+  }
+  for (std::int32_t l = 0; l < kLanes; ++l) {
+    margin = widest[l] > margin ? widest[l] : margin;
+  }
+  return margin;
+}
+
+}  // namespace
+
+#undef FFT_INLINE
+
+extern const FftKernels FFT_KERNELS_NAME = {Forward, Multiply, Inverse};
