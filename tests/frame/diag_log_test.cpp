@@ -1,7 +1,6 @@
 // The diagnostic log: file place and name, exact record bytes, the fallback
 // folder, the safe creation of the file and the states of a failed opening.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,7 @@
 #include "frame/log/diag_log.h"
 #include "tests/support/fault_platform.h"
 #include "tests/support/test_env.h"
+#include "tests/support/test_os.h"
 
 namespace fs = std::filesystem;
 
@@ -20,7 +20,7 @@ class DiagLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     FaultReset();
-    FaultFixProgramPath(scratch_.path() + "/Digitforge");
+    FaultFixProgramPath(ProgramPathIn(scratch_));
     FixWeekday(3);
   }
   void TearDown() override {
@@ -141,6 +141,10 @@ TEST_F(DiagLogTest, FallsBackWhenTheProgramPathIsUnknown) {
 // A link planted under the log's name must not let the program empty the
 // file it points to.
 TEST_F(DiagLogTest, RefusesALinkPlantedUnderTheLogName) {
+  if (!testos::CanPlantSymbolicLinks()) {
+    GTEST_SKIP() << "no symbolic link can be planted that this build's file "
+                    "calls would honour";
+  }
   std::ofstream("victim.txt") << "precious";
   fs::create_directory("log");
   fs::create_symlink(fs::absolute("victim.txt"), "log/Digitforge-3.log");
@@ -180,7 +184,7 @@ TEST_F(DiagLogTest, AFailedOpeningIsRememberedAndLeavesRecordsSilent) {
     EXPECT_EQ(TheDiagLog().errorText, Text16(c.text));
     CloseDiagLog();
     FaultReset();
-    FaultFixProgramPath(scratch_.path() + "/Digitforge");
+    FaultFixProgramPath(ProgramPathIn(scratch_));
     FixWeekday(3);
   }
 }
