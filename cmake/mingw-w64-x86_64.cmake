@@ -9,6 +9,9 @@ set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(DF_MINGW_PREFIX x86_64-w64-mingw32)
 find_program(CMAKE_CXX_COMPILER NAMES ${DF_MINGW_PREFIX}-g++-posix
                                       ${DF_MINGW_PREFIX}-g++ REQUIRED)
+# GoogleTest, built from source for the tests, also enables C.
+find_program(CMAKE_C_COMPILER NAMES ${DF_MINGW_PREFIX}-gcc-posix
+                                    ${DF_MINGW_PREFIX}-gcc REQUIRED)
 find_program(CMAKE_RC_COMPILER NAMES ${DF_MINGW_PREFIX}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${DF_MINGW_PREFIX})
