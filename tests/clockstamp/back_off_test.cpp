@@ -2,24 +2,23 @@
 // file of its own, a working directory it cannot create in, no local time,
 // another process holding the file, and a write that fails. It always exits 0
 // and never leaves a wrong or partial stamp.
-#include <fcntl.h>
-#include <grp.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "clockstamp/clockstamp.h"
 #include "stamp_test_support.h"
+#include "tests/support/test_os.h"
 
 namespace clockstamp::test {
 namespace {
@@ -36,14 +35,32 @@ constexpr std::string_view kEarlierContents = "earlier contents, not a stamp";
 
 // A run that blocks (on a FIFO, say) ends the test process instead of hanging
 // the suite.
-constexpr unsigned kHangGuardSeconds = 20;
+constexpr std::chrono::seconds kHangGuard{20};
 
 int RunGuardedAgainstHanging() {
-  alarm(kHangGuardSeconds);
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool finished = false;
+  std::thread guard([&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (!ended.wait_for(lock, kHangGuard, [&] { return finished; })) {
+      std::fputs("Clockstamp hung; the test process ends\n", stderr);
+      std::_Exit(1);
+    }
+  });
   const int exitCode = RunClockstamp();
-  alarm(0);
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    finished = true;
+  }
+  ended.notify_one();
+  guard.join();
   return exitCode;
 }
+
+constexpr char kNoLinks[] =
+    "no symbolic link can be planted that this build's file calls would "
+    "honour";
 
 // ---- Names and states the program must not write through
 // --------------------------------
@@ -54,11 +71,13 @@ void PlantDirectory(const fs::path&) {
 }
 
 void PlantSymlinkToFile(const fs::path&) {
+  if (!testos::CanPlantSymbolicLinks()) GTEST_SKIP() << kNoLinks;
   WriteBytes("target.txt", "target contents");
   fs::create_symlink("target.txt", kStampName);
 }
 
 void PlantDanglingSymlink(const fs::path&) {
+  if (!testos::CanPlantSymbolicLinks()) GTEST_SKIP() << kNoLinks;
   fs::create_symlink("created-through-link.txt", kStampName);
 }
 
@@ -68,12 +87,21 @@ void PlantHardLink(const fs::path&) {
 }
 
 void PlantFifo(const fs::path&) {
-  ASSERT_EQ(mkfifo(kStampName, 0600), 0) << "errno " << errno;
+  if (!testos::MakeFifo(kStampName)) {
+    GTEST_SKIP() << "no FIFO can be made here";
+  }
 }
 
 // Stops root as well as anyone else: nothing can be created in a directory that
 // is gone.
-void RemoveWorkingDirectory(const fs::path& dir) { fs::remove(dir); }
+void RemoveWorkingDirectory(const fs::path& dir) {
+  std::error_code error;
+  if (!fs::remove(dir, error)) {
+    GTEST_SKIP() << "the system keeps the current directory from being "
+                    "removed: "
+                 << error.message();
+  }
+}
 
 void SeedFileAndLoseTheClock(const fs::path&) {
   WriteBytes(kStampName, kEarlierContents);
@@ -94,6 +122,7 @@ TEST_P(BackOffTest, ExitsZeroAndChangesNothing) {
   FixLocalTime(kTimeAtMinute42);
   GetParam().plant(Dir());
   ASSERT_FALSE(HasFatalFailure());
+  if (IsSkipped()) return;
   const TreeSnapshot before = SnapshotTree(Dir());
 
   EXPECT_EQ(RunGuardedAgainstHanging(), 0);
@@ -115,61 +144,9 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- Another process holding the file open
 // ------------------------------------------------
 
-enum class HolderLock { none, exclusiveFlock };
-
-// A child process that opens the stamp file with the given flags (and takes the
-// same flock a Clockstamp takes, if asked) and keeps it until released. Only
-// async-signal-safe calls run in the child.
-class FileHolder {
- public:
-  explicit FileHolder(int openFlags, HolderLock lock = HolderLock::none) {
-    int ready[2];
-    int release[2];
-    if (pipe(ready) != 0 || pipe(release) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(ready[0]);
-      close(release[1]);
-      const int fd = open(kStampName, openFlags | O_CLOEXEC);
-      const bool locked =
-          lock == HolderLock::none || (fd >= 0 && flock(fd, LOCK_EX) == 0);
-      const char opened = fd >= 0 && locked ? 'y' : 'n';
-      [[maybe_unused]] const ssize_t told = write(ready[1], &opened, 1);
-      char ignored;
-      [[maybe_unused]] const ssize_t released = read(release[0], &ignored, 1);
-      _exit(0);
-    }
-    close(ready[1]);
-    close(release[0]);
-    releaseFd_ = release[1];
-    char opened = 'n';
-    holding_ = pid_ > 0 && read(ready[0], &opened, 1) == 1 && opened == 'y';
-    close(ready[0]);
-  }
-
-  ~FileHolder() { Release(); }
-
-  bool Holding() const { return holding_; }
-
-  // Lets the child close the file and exit, and waits for it.
-  void Release() {
-    if (releaseFd_ >= 0) close(releaseFd_);
-    releaseFd_ = -1;
-    if (pid_ > 0) {
-      EXPECT_EQ(WaitForStatus(pid_), "exited 0");
-    }
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int releaseFd_ = -1;
-  bool holding_ = false;
-};
-
 struct HolderCase {
   const char* name;
-  int openFlags;
+  testos::HoldMode mode;
 };
 
 void PrintTo(const HolderCase& holder, std::ostream* out) {
@@ -183,14 +160,14 @@ TEST_P(HeldFileTest, IsLeftAsItWasUntilTheOtherProcessLetsGo) {
   FixLocalTime(kTimeAtMinute42);
   WriteBytes(kStampName, kEarlierContents);
 
-  FileHolder holder(GetParam().openFlags);
+  testos::FileHolder holder(FILE_HOLDER_EXE, kStampName, GetParam().mode);
   ASSERT_TRUE(holder.Holding());
   EXPECT_EQ(RunClockstamp(), 0);
   EXPECT_EQ(ReadBytes(kStampName), kEarlierContents);
 
   // The same run succeeds once the holder is gone: it was the holder that made
   // it back off.
-  holder.Release();
+  EXPECT_EQ(holder.Release(), 0);
   EXPECT_EQ(RunClockstamp(), 0);
   EXPECT_EQ(ReadBytes(kStampName), kStampOf42);
 }
@@ -198,10 +175,11 @@ TEST_P(HeldFileTest, IsLeftAsItWasUntilTheOtherProcessLetsGo) {
 INSTANTIATE_TEST_SUITE_P(
     OpenModes, HeldFileTest,
     ::testing::Values(
-        HolderCase{"WriteOnly", O_WRONLY}, HolderCase{"ReadWrite", O_RDWR},
-        HolderCase{"Append", O_WRONLY | O_APPEND},
-        // Stricter than required: a reader alone also keeps the file unchanged.
-        HolderCase{"ReadOnly", O_RDONLY}),
+        HolderCase{"WriteOnly", testos::HoldMode::kWriteOnly},
+        HolderCase{"ReadWrite", testos::HoldMode::kReadWrite},
+        HolderCase{"Append", testos::HoldMode::kAppend},
+        // A reader that lets others only read keeps the file unchanged too.
+        HolderCase{"ReadOnly", testos::HoldMode::kReadOnly}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Without a lease
@@ -210,12 +188,11 @@ INSTANTIATE_TEST_SUITE_P(
 // The kernel refuses a write lease to a process that neither owns the file nor
 // has CAP_LEASE. As root the test sets that up by running Clockstamp as another
 // user on a file root owns.
-constexpr uid_t kOtherUser = 65534;
+enum class Holder { none, plainWriter, stampLockWriter };
 
 struct LeaselessCase {
   const char* name;
-  int holderFlags;  // -1: no holder
-  HolderLock holderLock;
+  Holder holder;
   bool stamped;
 };
 
@@ -224,48 +201,40 @@ void PrintTo(const LeaselessCase& c, std::ostream* out) { *out << c.name; }
 class LeaselessTest : public ScratchDirTest,
                       public ::testing::WithParamInterface<LeaselessCase> {};
 
-// Runs Clockstamp in a child that has dropped root for kOtherUser.
-std::string RunAsOtherUser() {
-  const pid_t child = fork();
-  if (child == 0) {
-    if (setgroups(0, nullptr) != 0 || setgid(kOtherUser) != 0 ||
-        setuid(kOtherUser) != 0) {
-      _exit(98);
-    }
-    _exit(RunClockstamp());
-  }
-  return child > 0 ? WaitForStatus(child) : "fork failed";
-}
-
 TEST_P(LeaselessTest, FallsBackOnTheFlock) {
-  if (geteuid() != 0)
-    GTEST_SKIP() << "needs root to run the program as a non-owner";
+  if (!testos::CanRunAsOtherUser()) {
+    GTEST_SKIP() << "needs a POSIX system and root to run the program as a "
+                    "user that does not own the file";
+  }
   FixLocalTime(kTimeAtMinute42);
   WriteBytes(kStampName, kEarlierContents);
-  ASSERT_EQ(chmod(Dir().c_str(), 0777), 0);
-  ASSERT_EQ(chmod(kStampName, 0666), 0);
+  fs::permissions(Dir(), fs::perms::all);
+  fs::permissions(kStampName,
+                  fs::perms::owner_read | fs::perms::owner_write |
+                      fs::perms::group_read | fs::perms::group_write |
+                      fs::perms::others_read | fs::perms::others_write);
 
-  std::optional<FileHolder> holder;
-  if (GetParam().holderFlags >= 0) {
-    holder.emplace(GetParam().holderFlags, GetParam().holderLock);
+  std::optional<testos::FileHolder> holder;
+  if (GetParam().holder != Holder::none) {
+    holder.emplace(FILE_HOLDER_EXE, kStampName, testos::HoldMode::kWriteOnly,
+                   GetParam().holder == Holder::stampLockWriter);
     ASSERT_TRUE(holder->Holding());
   }
-  EXPECT_EQ(RunAsOtherUser(), "exited 0");
+  EXPECT_EQ(testos::RunInChildAsOtherUser(&RunClockstamp), "exited 0");
   EXPECT_EQ(ReadBytes(kStampName),
             GetParam().stamped ? kStampOf42 : kEarlierContents);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Holders, LeaselessTest,
-    ::testing::Values(LeaselessCase{"NoHolder", -1, HolderLock::none, true},
-                      // Another Clockstamp (or anything taking the same flock)
-                      // still keeps it out.
-                      LeaselessCase{"FlockHolder", O_WRONLY,
-                                    HolderLock::exclusiveFlock, false},
-                      // The known gap: without a lease a writer that takes no
-                      // lock goes unnoticed.
-                      LeaselessCase{"PlainWriterUndetected", O_WRONLY,
-                                    HolderLock::none, true}),
+    ::testing::Values(
+        LeaselessCase{"NoHolder", Holder::none, true},
+        // Another Clockstamp (or anything taking the same flock)
+        // still keeps it out.
+        LeaselessCase{"FlockHolder", Holder::stampLockWriter, false},
+        // The known gap: without a lease a writer that takes no
+        // lock goes unnoticed.
+        LeaselessCase{"PlainWriterUndetected", Holder::plainWriter, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- A write that fails
@@ -277,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
 // wrong minute, is never left.
 struct FailedWriteCase {
   const char* name;
-  rlim_t fileSizeLimit;
+  std::uint64_t fileSizeLimit;
   std::string_view previous;
 };
 
@@ -288,20 +257,15 @@ class FailedWriteTest : public ScratchDirTest,
 };
 
 TEST_P(FailedWriteTest, LeavesTheFileAsItWas) {
+  if (!testos::CanLimitFileSize()) {
+    GTEST_SKIP() << "no limit on file size can cut a write short here";
+  }
   FixLocalTime(kTimeAtMinute42);
   WriteBytes(kStampName, GetParam().previous);
 
-  const pid_t child = fork();
-  if (child == 0) {
-    // The signal of an exceeded limit as a fresh process gets it: it ends the
-    // process unless the program itself sees to it.
-    signal(SIGXFSZ, SIG_DFL);
-    const rlimit limit{GetParam().fileSizeLimit, GetParam().fileSizeLimit};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(99);
-    _exit(RunClockstamp());
-  }
-  ASSERT_GT(child, 0);
-  EXPECT_EQ(WaitForStatus(child), "exited 0");
+  EXPECT_EQ(testos::RunInChildWithFileSizeLimit(&RunClockstamp,
+                                                GetParam().fileSizeLimit),
+            "exited 0");
   EXPECT_EQ(ReadBytes(kStampName), GetParam().previous);
 }
 

@@ -1,16 +1,13 @@
-// Scratch directories, fixed local time, file helpers and child-process waiting
-// for the Clockstamp tests.
+// Scratch directories, fixed local time and file helpers for the Clockstamp
+// tests.
 #include "stamp_test_support.h"
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <system_error>
+
+#include "tests/support/test_os.h"
 
 namespace clockstamp::test {
 namespace fs = std::filesystem;
@@ -26,31 +23,39 @@ bool ReportFixedTime(platform::CalendarTime& now) {
 bool ReportNoTime(platform::CalendarTime&) { return false; }
 
 std::string DescribeEntry(const fs::path& path) {
-  struct stat status {};
-  if (lstat(path.c_str(), &status) != 0) return "vanished";
-  if (S_ISLNK(status.st_mode))
-    return "symlink -> " + fs::read_symlink(path).string();
-  if (S_ISDIR(status.st_mode)) return "directory";
-  if (S_ISFIFO(status.st_mode)) return "fifo";
-  if (!S_ISREG(status.st_mode)) return "other";
-  return "file, " + std::to_string(status.st_nlink) +
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(path, error);
+  if (error || !fs::exists(status)) return "vanished";
+  if (fs::is_symlink(status))
+    return "symlink -> " + fs::read_symlink(path, error).string();
+  if (fs::is_directory(status)) return "directory";
+  if (fs::is_fifo(status)) return "fifo";
+  if (!fs::is_regular_file(status)) return "other";
+  return "file, " + std::to_string(fs::hard_link_count(path, error)) +
          " link(s): " + ReadBytes(path);
 }
 
 }  // namespace
 
 void ScratchDirTest::SetUp() {
-  char pattern[] = "/tmp/clockstamp-test-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr) << "errno " << errno;
-  dir_ = pattern;
+  const fs::path base = fs::temp_directory_path();
+  std::random_device random;
+  for (int attempt = 0; attempt < 100 && dir_.empty(); ++attempt) {
+    const fs::path candidate =
+        base / ("clockstamp-test-" + std::to_string(random()));
+    // Only a directory this test made itself is taken.
+    if (fs::create_directory(candidate)) dir_ = candidate;
+  }
+  ASSERT_FALSE(dir_.empty()) << "no scratch directory under " << base;
   previous_ = fs::current_path();
-  ASSERT_EQ(chdir(dir_.c_str()), 0) << "errno " << errno;
+  fs::current_path(dir_);
 }
 
 void ScratchDirTest::TearDown() {
   platform::SetLocalTimeSourceForTesting(nullptr);
-  EXPECT_EQ(chdir(previous_.c_str()), 0) << "errno " << errno;
   std::error_code ignored;
+  fs::current_path(previous_, ignored);
+  EXPECT_FALSE(ignored) << "cannot go back to " << previous_;
   fs::remove_all(dir_, ignored);
   EXPECT_FALSE(fs::exists(fs::symlink_status(dir_, ignored)))
       << dir_ << " left behind";
@@ -65,12 +70,7 @@ void MakeLocalTimeUnavailable() {
   platform::SetLocalTimeSourceForTesting(&ReportNoTime);
 }
 
-int LocalMinuteNow() {
-  const time_t now = time(nullptr);
-  tm local{};
-  localtime_r(&now, &local);
-  return local.tm_min;
-}
+int LocalMinuteNow() { return testos::LocalMinuteNow(); }
 
 std::string Utf16Le(std::string_view ascii) {
   std::string bytes;
@@ -104,17 +104,6 @@ TreeSnapshot SnapshotTree(const fs::path& root) {
   }
   if (error) entries["<error>"] = error.message();
   return entries;
-}
-
-std::string WaitForStatus(pid_t child) {
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return "wait failed";
-  }
-  if (WIFEXITED(status)) return "exited " + std::to_string(WEXITSTATUS(status));
-  if (WIFSIGNALED(status))
-    return "killed by signal " + std::to_string(WTERMSIG(status));
-  return "stopped";
 }
 
 }  // namespace clockstamp::test

@@ -1,9 +1,6 @@
 // Shared pieces of the Clockstamp tests: a fresh scratch working directory per
-// test, a fixed local time, byte-exact file access, directory snapshots, and
-// waiting for child processes.
+// test, a fixed local time, byte-exact file access and directory snapshots.
 #pragma once
-
-#include <sys/types.h>
 
 #include <filesystem>
 #include <map>
@@ -18,7 +15,8 @@ namespace clockstamp::test {
 
 inline constexpr char kStampName[] = "Clockstamp.txt";
 
-// Runs each test in a new directory under /tmp as its working directory, and
+// Runs each test in a new directory under the system's temporary folder as its
+// working directory, and
 // removes that directory with everything in it afterwards. Also undoes any
 // fixed local time.
 class ScratchDirTest : public ::testing::Test {
@@ -53,9 +51,5 @@ void WriteBytes(const std::filesystem::path& path, std::string_view bytes);
 // removed or written.
 using TreeSnapshot = std::map<std::string, std::string>;
 TreeSnapshot SnapshotTree(const std::filesystem::path& root);
-
-// Waits for a child and describes how it ended ("exited 0", "killed by signal
-// 29").
-std::string WaitForStatus(pid_t child);
 
 }  // namespace clockstamp::test

@@ -19,6 +19,9 @@ struct FormatCase {
 };
 
 TEST(FormatLongUtf16Test, WritesDecimalTextOrReportsThatItDoesNotFit) {
+  // The most negative long, whatever its width (64 bits on LP64 systems, 32 on
+  // Windows), exactly fills a buffer one unit longer than its text.
+  const std::string longMin = std::to_string(LONG_MIN);
   const FormatCase cases[] = {
       {0, 6, 1, u"0"},
       {59, 6, 2, u"59"},
@@ -27,7 +30,8 @@ TEST(FormatLongUtf16Test, WritesDecimalTextOrReportsThatItDoesNotFit) {
       {123456, 6, -1, u""},  // one digit too many: nothing but an empty text
       {-42, 6, 3, u"-42"},
       {-12345, 6, -1, u""},  // the sign needs a unit too
-      {LONG_MIN, 21, 20, u"-9223372036854775808"},
+      {LONG_MIN, longMin.size() + 1, static_cast<int>(longMin.size()),
+       std::u16string(longMin.begin(), longMin.end())},
   };
   for (const FormatCase& c : cases) {
     SCOPED_TRACE(c.value);

@@ -1,14 +1,15 @@
 // The diagnostic log: file place and name, exact record bytes, the fallback
 // folder, the safe creation of the file and the states of a failed opening.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 
 #include "frame/log/diag_log.h"
 #include "tests/support/fault_platform.h"
 #include "tests/support/test_env.h"
+#include "tests/support/test_os.h"
 
 namespace fs = std::filesystem;
 
@@ -20,7 +21,7 @@ class DiagLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     FaultReset();
-    FaultFixProgramPath(scratch_.path() + "/Digitforge");
+    FaultFixProgramPath(ProgramPathIn(scratch_));
     FixWeekday(3);
   }
   void TearDown() override {
@@ -207,6 +208,11 @@ TEST_F(DiagLogTest, RefusesALinkPlantedUnderTheLogName) {
   fs::create_directory("log");
   for (const auto& link : links) {
     SCOPED_TRACE(link.kind);
+    if (link.plant == links[0].plant && !testos::CanPlantSymbolicLinks()) {
+      std::cout << "[ skipped ] no symbolic link can be planted that this "
+                   "build's file calls would honour\n";
+      continue;
+    }
     std::ofstream("victim.txt") << "precious";
     link.plant("victim.txt", "log/Digitforge-3.log");
     OpenDiagLog();
@@ -260,7 +266,7 @@ TEST_F(DiagLogTest, AFailedOpeningIsRememberedAndLeavesRecordsSilent) {
     CloseDiagLog();
     EXPECT_LT(ReadWholeFile("log/Digitforge-3.log").size(), 2u);
     FaultReset();
-    FaultFixProgramPath(scratch_.path() + "/Digitforge");
+    FaultFixProgramPath(ProgramPathIn(scratch_));
     FixWeekday(3);
   }
 }

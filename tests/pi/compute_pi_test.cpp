@@ -3,6 +3,8 @@
 // fixed amount of work, the pool's high-water mark, and a clean end.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 
 #include "fft/engine/fft_engine.h"
@@ -102,6 +104,19 @@ TEST_F(ComputePiTest, TheFlushedFileHoldsPiMostSignificantFirstThenZeros) {
 TEST_F(ComputePiTest, TheResultIsSpilledIntoItsTemporaryFile) {
   EXPECT_EQ(gRun->filesAtFlush.size(), 1u);
   EXPECT_EQ(gRun->flushedFile.size(), 14998u);
+}
+
+// With DF_RESULT_FILE set, the flushed result is also written to that file,
+// so that the results of two builds (two systems, two compilers) can be
+// compared byte for byte.
+TEST_F(ComputePiTest, TheFlushedFileCanBeKeptForComparison) {
+  const char* keep = std::getenv("DF_RESULT_FILE");
+  if (keep == nullptr) GTEST_SKIP() << "DF_RESULT_FILE is not set";
+  std::ofstream out(keep, std::ios::binary | std::ios::trunc);
+  out.write(gRun->flushedFile.data(),
+            static_cast<std::streamsize>(gRun->flushedFile.size()));
+  out.close();
+  EXPECT_TRUE(out) << "cannot write " << keep;
 }
 
 TEST_F(ComputePiTest, TheWorkIsFixed) {

@@ -15,6 +15,7 @@
 #include "storage/temp_file.h"
 #include "tests/storage/storage_test.h"
 #include "tests/support/fault_platform.h"
+#include "tests/support/test_os.h"
 
 namespace {
 
@@ -100,6 +101,10 @@ TEST_F(TempFileTest, AnOpenFileIsKept) {
 // A plain file and a link planted under names of the sequence are both
 // clashes: the link is not followed, nothing is written through it.
 TEST_F(TempFileTest, NamesHeldByOtherFilesOrLinksAreSkipped) {
+  if (!testos::CanPlantSymbolicLinks()) {
+    GTEST_SKIP() << "no symbolic link can be planted that this build's file "
+                    "calls would honour";
+  }
   FaultFixCalendarSeconds(kSecond);
   const std::vector<std::string> names =
       SequenceNames(static_cast<std::uint32_t>(kSecond), 3);

@@ -1,33 +1,33 @@
 // Scratch directories, log parsing and the frame fixture.
 #include "tests/support/test_env.h"
 
-#include <dirent.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
+#include "tests/support/test_os.h"
+
+namespace fs = std::filesystem;
+
 ScratchDir::ScratchDir() {
-  char buffer[4096];
-  if (getcwd(buffer, sizeof buffer) != nullptr) previous_ = buffer;
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "dftest-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
+  std::error_code error;
+  previous_ = fs::current_path(error).string();
+  fs::path made = MakeScratchDirectory("dftest-");
+  if (made.empty()) {
     ADD_FAILURE() << "cannot make a scratch directory";
     return;
   }
-  path_ = pattern;
-  if (chdir(path_.c_str()) != 0) ADD_FAILURE() << "cannot enter " << path_;
+  path_ = made.string();
+  fs::current_path(made, error);
+  if (error) ADD_FAILURE() << "cannot enter " << path_;
 }
 
 ScratchDir::~ScratchDir() {
-  if (!previous_.empty() && chdir(previous_.c_str()) != 0) {
-    ADD_FAILURE() << "cannot go back to " << previous_;
-  }
+  std::error_code error;
+  if (!previous_.empty()) fs::current_path(previous_, error);
+  if (error) ADD_FAILURE() << "cannot go back to " << previous_;
   if (path_.empty()) return;
   std::error_code ignored;
   std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
@@ -145,11 +145,28 @@ LogRecord ErrorRecord(std::u16string message, std::uint32_t comCode) {
   return LogRecord{comCode, 0, 1, std::move(message)};
 }
 
+fs::path MakeScratchDirectory(const std::string& prefix) {
+  std::error_code error;
+  const fs::path base = fs::temp_directory_path(error);
+  if (error) return {};
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path candidate = base / (prefix + std::to_string(random()));
+    // Only a directory this call made itself is taken.
+    if (fs::create_directory(candidate, error)) return candidate;
+  }
+  return {};
+}
+
+std::string ProgramPathIn(const ScratchDir& scratch) {
+  return (fs::path(scratch.path()) / "Digitforge").string();
+}
+
 void StartFrame(const ScratchDir& scratch) {
   PlatLocalTime wednesday{};
   wednesday.dayOfWeek = 3;
   FaultFixLocalTime(wednesday);
-  FaultFixProgramPath(scratch.path() + "/Digitforge");
+  FaultFixProgramPath(ProgramPathIn(scratch));
   OpenDiagLog();
   InitWorkPool();
 }
@@ -223,20 +240,9 @@ int RunProgramCopy(const std::string& programPath,
   std::error_code error;
   fs::copy_file(programPath, copy, fs::copy_options::overwrite_existing, error);
   if (error) return -1;
-  const pid_t child = fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    for (const std::string& entry : environment) {
-      putenv(const_cast<char*>(entry.c_str()));
-    }
-    const std::string path = copy.string();
-    execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  const int code = testos::RunProgram(copy.string(), environment);
   fs::remove(copy, error);
-  return WEXITSTATUS(status);
+  return code;
 }
 
 std::vector<LogRecord> ReadProgramLog(bool* found, bool* bomOk) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,14 @@ class ScratchDir {
   std::string path_;
   std::string previous_;
 };
+
+// Makes a new directory named prefix + a random number under the system's
+// temporary folder; empty when none could be made.
+std::filesystem::path MakeScratchDirectory(const std::string& prefix);
+
+// The program's path as StartFrame fixes it: a file "Digitforge" in the
+// scratch directory, so "beside the program" is the scratch directory.
+std::string ProgramPathIn(const ScratchDir& scratch);
 
 // Names of the "Temp*.by" files in the current directory.
 std::vector<std::string> TempDigitFiles();

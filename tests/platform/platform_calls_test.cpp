@@ -1,0 +1,199 @@
+// The backend's own calls, below the fault decorator: what the storage, the
+// log and the program rely on from each, checked the same way on every
+// system.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/platform.h"
+#include "tests/support/test_env.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const PlatformCalls& Native() { return PlatformNative(); }
+
+class PlatformCallsTest : public ::testing::Test {
+ protected:
+  // Opens through the backend and remembers the file for closing.
+  PlatFile Open(const PlatChar* name, PlatCreate how,
+                PlatShare share = PlatShare::kRead) {
+    const PlatFile file = Native().openFile(name, how, share);
+    if (file != kInvalidFile) open_.push_back(file);
+    return file;
+  }
+  void Close(PlatFile file) {
+    std::erase(open_, file);
+    Native().close(file);
+  }
+  void TearDown() override {
+    for (PlatFile file : open_) Native().close(file);
+  }
+  static void Put(const char* name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+  static std::uint64_t SizeOf(PlatFile file) {
+    std::uint64_t size = ~std::uint64_t{0};
+    EXPECT_TRUE(Native().fileSize(file, &size));
+    return size;
+  }
+
+  ScratchDir scratch_;
+  std::vector<PlatFile> open_;
+};
+
+TEST_F(PlatformCallsTest, ATakenNameIsAClashTheCallerCanTellApart) {
+  Put("taken.by", "keep");
+  EXPECT_EQ(Open(u"taken.by", PlatCreate::kNew), kInvalidFile);
+  EXPECT_TRUE(Native().isNameExists(Native().lastError()));
+  EXPECT_EQ(ReadWholeFile("taken.by"), "keep");
+
+  EXPECT_EQ(Open(u"missing.by", PlatCreate::kExisting), kInvalidFile);
+  EXPECT_FALSE(Native().isNameExists(Native().lastError()));
+}
+
+TEST_F(PlatformCallsTest, PositionedTransfersStopOnlyAtTheEndOfTheFile) {
+  const PlatFile file = Open(u"digits.by", PlatCreate::kNew);
+  ASSERT_NE(file, kInvalidFile);
+  std::uint32_t moved = 0;
+  ASSERT_TRUE(Native().writeAt(file, 3, "abcdef", 6, &moved));
+  EXPECT_EQ(moved, 6u);
+  EXPECT_EQ(SizeOf(file), 9u);
+
+  char buffer[16] = {};
+  ASSERT_TRUE(Native().readAt(file, 5, buffer, 16, &moved));
+  EXPECT_EQ(std::string(buffer, moved), "cdef");  // short only at the end
+  ASSERT_TRUE(Native().readAt(file, 9, buffer, 4, &moved));
+  EXPECT_EQ(moved, 0u);  // at the end: nothing, and no failure
+  ASSERT_TRUE(Native().readAt(file, 0, buffer, 3, &moved));
+  EXPECT_EQ(std::string(buffer, moved), std::string(3, '\0'));
+}
+
+TEST_F(PlatformCallsTest, AlwaysEmptiesAPlainFileOpenAlwaysNever) {
+  Put("log.txt", "old records");
+  const PlatFile kept =
+      Open(u"log.txt", PlatCreate::kOpenAlways, PlatShare::kReadWrite);
+  ASSERT_NE(kept, kInvalidFile);
+  EXPECT_EQ(SizeOf(kept), 11u);
+  Close(kept);
+
+  const PlatFile emptied =
+      Open(u"log.txt", PlatCreate::kAlways, PlatShare::kReadWrite);
+  ASSERT_NE(emptied, kInvalidFile);
+  EXPECT_EQ(SizeOf(emptied), 0u);
+  std::uint32_t moved = 0;
+  ASSERT_TRUE(Native().write(emptied, "new", 3, &moved));
+  Close(emptied);
+  EXPECT_EQ(ReadWholeFile("log.txt"), "new");
+
+  const PlatFile made =
+      Open(u"fresh.txt", PlatCreate::kOpenAlways, PlatShare::kReadWrite);
+  ASSERT_NE(made, kInvalidFile);
+  EXPECT_EQ(SizeOf(made), 0u);
+}
+
+TEST_F(PlatformCallsTest, SettingTheSizeKeepsThePosition) {
+  const PlatFile file =
+      Open(u"sized.txt", PlatCreate::kAlways, PlatShare::kReadWrite);
+  ASSERT_NE(file, kInvalidFile);
+  std::uint32_t moved = 0;
+  ASSERT_TRUE(Native().write(file, "abcdef", 6, &moved));
+  ASSERT_TRUE(Native().setFileSize(file, 2));
+  EXPECT_EQ(SizeOf(file), 2u);
+  ASSERT_TRUE(Native().write(file, "X", 1, &moved));
+  Close(file);
+  EXPECT_EQ(ReadWholeFile("sized.txt"), std::string("ab\0\0\0\0X", 7));
+}
+
+TEST_F(PlatformCallsTest, TheCopyGivesExactlyTheSourceBytesThroughOpenFiles) {
+  const PlatFile source = Open(u"source.by", PlatCreate::kNew);
+  const PlatFile destination = Open(u"destination.by", PlatCreate::kNew);
+  ASSERT_NE(source, kInvalidFile);
+  ASSERT_NE(destination, kInvalidFile);
+  std::string bytes(40000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<char>(i * 7);
+  }
+  std::uint32_t moved = 0;
+  ASSERT_TRUE(Native().writeAt(destination, 0, std::string(50000, 'x').data(),
+                               50000, &moved));
+  ASSERT_TRUE(Native().writeAt(source, 0, bytes.data(),
+                               static_cast<std::uint32_t>(bytes.size()),
+                               &moved));
+  ASSERT_TRUE(Native().copyFileData(source, destination));
+  EXPECT_EQ(ReadWholeFile("destination.by"), bytes);
+
+  EXPECT_FALSE(Native().copyFileData(kInvalidFile, destination));
+}
+
+// The hold keeps a second holder out, never a reader, and ends with the file.
+TEST_F(PlatformCallsTest, AnExclusiveHoldKeepsOtherHoldersOutNotReaders) {
+  Put("held.txt", "content");
+  const PlatFile first =
+      Open(u"held.txt", PlatCreate::kOpenAlways, PlatShare::kReadWrite);
+  const PlatFile second =
+      Open(u"held.txt", PlatCreate::kOpenAlways, PlatShare::kReadWrite);
+  ASSERT_NE(first, kInvalidFile);
+  ASSERT_NE(second, kInvalidFile);
+  ASSERT_TRUE(Native().holdExclusive(first));
+  EXPECT_FALSE(Native().holdExclusive(second));
+
+  char buffer[7];
+  std::uint32_t moved = 0;
+  ASSERT_TRUE(Native().readAt(second, 0, buffer, 7, &moved));
+  EXPECT_EQ(std::string(buffer, moved), "content");
+
+  Close(first);
+  EXPECT_TRUE(Native().holdExclusive(second));
+}
+
+TEST_F(PlatformCallsTest, ASecondNameOrADirectoryIsNoSoleRegularFile) {
+  const PlatFile file =
+      Open(u"alone.txt", PlatCreate::kAlways, PlatShare::kReadWrite);
+  ASSERT_NE(file, kInvalidFile);
+  EXPECT_TRUE(Native().isSoleRegularFile(file));
+  fs::create_hard_link("alone.txt", "second-name.txt");
+  EXPECT_FALSE(Native().isSoleRegularFile(file));
+
+  fs::create_directory("folder");
+  EXPECT_TRUE(Native().isDirectory(u"folder"));
+  EXPECT_FALSE(Native().isDirectory(u"alone.txt"));
+  EXPECT_FALSE(Native().isDirectory(u"missing"));
+}
+
+TEST_F(PlatformCallsTest, PathsFitTheCallersBufferOrTheCallFails) {
+  PlatChar buffer[4096];
+  ASSERT_TRUE(Native().getCurrentDirectory(buffer, 4096));
+  const std::u16string current(buffer);
+  EXPECT_EQ(fs::path(current), fs::current_path());
+  const auto exact = static_cast<std::uint32_t>(current.size() + 1);
+  EXPECT_TRUE(Native().getCurrentDirectory(buffer, exact));
+  EXPECT_FALSE(Native().getCurrentDirectory(buffer, exact - 1));
+
+  ASSERT_TRUE(Native().getProgramPath(buffer, 4096));
+  const std::u16string program(buffer);
+  EXPECT_TRUE(fs::exists(fs::path(program))) << fs::path(program);
+  EXPECT_EQ(fs::path(program).filename().stem().string(), "test_platform");
+  const auto fits = static_cast<std::uint32_t>(program.size() + 1);
+  EXPECT_TRUE(Native().getProgramPath(buffer, fits));
+  EXPECT_FALSE(Native().getProgramPath(buffer, fits - 1));
+
+  const std::u16string separator(1, PlatPathSeparator());
+  EXPECT_NE(program.find(separator), std::u16string::npos);
+}
+
+TEST_F(PlatformCallsTest, TheLastErrorComesBackUnchangedAndZeroedMemoryIsZero) {
+  Native().setLastError(0x1234);
+  EXPECT_EQ(Native().lastError(), 0x1234u);
+  void* block = Native().localAlloc(5001, true);
+  ASSERT_NE(block, nullptr);
+  const char zeros[5001] = {};
+  EXPECT_EQ(std::memcmp(block, zeros, sizeof zeros), 0);
+  Native().localFree(block);
+}
+
+}  // namespace

@@ -1,0 +1,215 @@
+// The Windows side of the test OS interface: CreateProcessW with inherited
+// pipes, processes started suspended, and files held with sharing modes.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "tests/support/test_os.h"
+
+namespace testos {
+namespace {
+
+std::wstring Wide(const std::string& text) {
+  return std::filesystem::path(text).wstring();
+}
+
+std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
+
+// A started process: its handle and that of its first thread.
+struct Started {
+  HANDLE process = nullptr;
+  HANDLE thread = nullptr;
+};
+
+// Starts `path` with the given command line in the current directory. With
+// pipes, the child's input and output are those handles (made inheritable
+// for the call); flags such as CREATE_SUSPENDED pass through.
+std::optional<Started> Start(const std::string& path,
+                             const std::wstring& arguments, DWORD flags,
+                             HANDLE input = nullptr, HANDLE output = nullptr) {
+  const std::wstring program = Wide(path);
+  std::wstring commandLine = Quoted(program) + arguments;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  const bool redirect = input != nullptr && output != nullptr;
+  if (redirect) {
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input;
+    startup.hStdOutput = output;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  }
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr,
+                      redirect ? TRUE : FALSE, flags, nullptr, nullptr,
+                      &startup, &info)) {
+    return std::nullopt;
+  }
+  return Started{info.hProcess, info.hThread};
+}
+
+int WaitForExitCode(HANDLE process) {
+  DWORD code = 0;
+  const bool ended = WaitForSingleObject(process, INFINITE) == WAIT_OBJECT_0 &&
+                     GetExitCodeProcess(process, &code);
+  CloseHandle(process);
+  return ended ? static_cast<int>(code) : -1;
+}
+
+// Sets the entries in this process's environment, which a child inherits,
+// and puts the earlier values back when it ends.
+class EnvironmentEntries {
+ public:
+  explicit EnvironmentEntries(const std::vector<std::string>& entries) {
+    for (const std::string& entry : entries) {
+      const std::size_t equals = entry.find('=');
+      if (equals == std::string::npos) continue;
+      const std::wstring name = Wide(entry.substr(0, equals));
+      wchar_t old[32767];
+      const DWORD length = GetEnvironmentVariableW(name.c_str(), old, 32767);
+      earlier_.push_back(
+          {name, length > 0 ? std::optional<std::wstring>(old) : std::nullopt});
+      SetEnvironmentVariableW(name.c_str(),
+                              Wide(entry.substr(equals + 1)).c_str());
+    }
+  }
+  ~EnvironmentEntries() {
+    for (const auto& [name, value] : earlier_) {
+      SetEnvironmentVariableW(name.c_str(), value ? value->c_str() : nullptr);
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::wstring, std::optional<std::wstring>>> earlier_;
+};
+
+}  // namespace
+
+int RunProgram(const std::string& path,
+               const std::vector<std::string>& environment) {
+  const EnvironmentEntries entries(environment);
+  const std::optional<Started> run = Start(path, L"", 0);
+  if (!run) return -1;
+  CloseHandle(run->thread);
+  return WaitForExitCode(run->process);
+}
+
+std::vector<int> RunProgramsTogether(const std::string& path, int count) {
+  std::vector<std::optional<Started>> runs;
+  for (int i = 0; i < count; ++i) {
+    runs.push_back(Start(path, L"", CREATE_SUSPENDED));
+  }
+  for (const auto& run : runs) {
+    if (run) ResumeThread(run->thread);
+  }
+  std::vector<int> codes;
+  for (const auto& run : runs) {
+    if (!run) {
+      codes.push_back(-1);
+      continue;
+    }
+    CloseHandle(run->thread);
+    codes.push_back(WaitForExitCode(run->process));
+  }
+  return codes;
+}
+
+bool OpenAndKeep(const std::string& name, HoldMode mode, bool) {
+  DWORD access = GENERIC_READ;
+  DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  switch (mode) {
+    case HoldMode::kWriteOnly:
+      access = GENERIC_WRITE;
+      break;
+    case HoldMode::kReadWrite:
+      access = GENERIC_READ | GENERIC_WRITE;
+      break;
+    case HoldMode::kAppend:
+      access = FILE_APPEND_DATA;
+      break;
+    case HoldMode::kReadOnly:
+      sharing = FILE_SHARE_READ;
+      break;
+  }
+  return CreateFileW(Wide(name).c_str(), access, sharing, nullptr,
+                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                     nullptr) != INVALID_HANDLE_VALUE;
+}
+
+FileHolder::FileHolder(const std::string& holderProgram,
+                       const std::string& name, HoldMode mode, bool stampLock) {
+  SECURITY_ATTRIBUTES inheritable{};
+  inheritable.nLength = sizeof inheritable;
+  inheritable.bInheritHandle = TRUE;
+  HANDLE readyRead, readyWrite, releaseRead, releaseWrite;
+  if (!CreatePipe(&readyRead, &readyWrite, &inheritable, 0)) return;
+  if (!CreatePipe(&releaseRead, &releaseWrite, &inheritable, 0)) {
+    CloseHandle(readyRead);
+    CloseHandle(readyWrite);
+    return;
+  }
+  // Only the child's ends are inherited.
+  SetHandleInformation(readyRead, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(releaseWrite, HANDLE_FLAG_INHERIT, 0);
+  const std::wstring arguments = L" " + Quoted(Wide(name)) + L" " +
+                                 Wide(HoldModeName(mode)) +
+                                 (stampLock ? L" lock" : L"");
+  const std::optional<Started> holder =
+      Start(holderProgram, arguments, 0, releaseRead, readyWrite);
+  CloseHandle(readyWrite);
+  CloseHandle(releaseRead);
+  if (!holder) {
+    CloseHandle(readyRead);
+    CloseHandle(releaseWrite);
+    return;
+  }
+  CloseHandle(holder->thread);
+  process_ = reinterpret_cast<std::intptr_t>(holder->process);
+  release_ = reinterpret_cast<std::intptr_t>(releaseWrite);
+  char opened = 'n';
+  DWORD got = 0;
+  holding_ = ReadFile(readyRead, &opened, 1, &got, nullptr) && got == 1 &&
+             opened == 'y';
+  CloseHandle(readyRead);
+}
+
+FileHolder::~FileHolder() { Release(); }
+
+int FileHolder::Release() {
+  if (release_ != -1) CloseHandle(reinterpret_cast<HANDLE>(release_));
+  release_ = -1;
+  int code = -1;
+  if (process_ != -1)
+    code = WaitForExitCode(reinterpret_cast<HANDLE>(process_));
+  process_ = -1;
+  holding_ = false;
+  return code;
+}
+
+bool CanPlantSymbolicLinks() { return false; }
+
+bool MakeFifo(const std::string&) { return false; }
+
+bool CanRunAsOtherUser() { return false; }
+
+std::string RunInChildAsOtherUser(int (*)()) { return "not possible here"; }
+
+bool CanLimitFileSize() { return false; }
+
+std::string RunInChildWithFileSizeLimit(int (*)(), std::uint64_t) {
+  return "not possible here";
+}
+
+int LocalMinuteNow() {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  return now.wMinute;
+}
+
+}  // namespace testos
