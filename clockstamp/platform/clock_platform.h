@@ -31,10 +31,10 @@ enum class OpenOutcome {
 // The stamp file while held open. Opaque to the program: each backend keeps
 // here what it must undo when the file is closed.
 struct StampFile {
-  std::intptr_t handle =
-      -1;  // POSIX: the descriptor; a Windows backend would keep its HANDLE
-  bool leased =
-      false;  // POSIX: a write lease is held (see posix/stamp_file.cpp)
+  // POSIX: the descriptor; Windows: the HANDLE.
+  std::intptr_t handle = -1;
+  // POSIX: a write lease is held (see posix/stamp_file.cpp).
+  bool leased = false;
 };
 
 // Opens `name`, relative to the working directory, for writing that no other
@@ -44,11 +44,14 @@ struct StampFile {
 [[nodiscard]] OpenOutcome OpenStampFile(const char* name,
                                         StampFile& file) noexcept;
 
-// Replaces the whole contents of the held file with `bytes` (a stamp: 16 bytes
-// at most). The new bytes are written first and the file is cut to their
-// length after, so on failure the old contents can be put back: the file is
-// left as it was, never empty or holding part of the bytes, and false is
-// returned.
+// The most bytes a stamp may have: it is at most five UTF-16 digits, 10 bytes.
+inline constexpr std::size_t kMaxStampBytes = 16;
+
+// Replaces the whole contents of the held file with `bytes` (a stamp:
+// kMaxStampBytes at most). The new bytes are written first and the file is cut
+// to their length after, so on failure the old contents can be put back: the
+// file is left as it was, never empty or holding part of the bytes, and false
+// is returned.
 [[nodiscard]] bool ReplaceStampContents(
     StampFile& file, std::span<const std::uint8_t> bytes) noexcept;
 

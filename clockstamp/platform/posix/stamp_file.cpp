@@ -121,9 +121,6 @@ LeaseResult TakeWriteLease(int fd) {
                                             : LeaseResult::refused;
 }
 
-// The most bytes a stamp may have: it is at most five UTF-16 digits, 10 bytes.
-constexpr std::size_t kMaxStampBytes = 16;
-
 // Writes all of `bytes` from offset 0, resuming after interruptions and short
 // writes. *done tells how many bytes reached the file.
 bool WriteAllFromStart(int fd, std::span<const std::uint8_t> bytes,

@@ -1,10 +1,10 @@
 // Windows backend of the stamp file: holds the file so no other writer shares
 // it, then replaces its contents.
 //
-// The file is opened for writing with a sharing mode that lets others read
-// but not write. The system then refuses the open with a sharing violation
-// while any other process has the file open for writing (or open at all
-// without letting others write), and refuses every writer that comes while
+// The file is opened for reading and writing with a sharing mode that lets
+// others read but not write. The system then refuses the open with a sharing
+// violation while any other process has the file open for writing (or open at
+// all without letting others write), and refuses every writer that comes while
 // we hold it; another Clockstamp is kept out the same way. A refused open is
 // the ordinary answer, not an error: the program backs off.
 //
@@ -20,6 +20,8 @@
 #endif
 #include <windows.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
 
 #include "clockstamp/platform/clock_platform.h"
@@ -78,6 +80,27 @@ bool WriteAllFromStart(HANDLE handle, std::span<const std::uint8_t> bytes,
   return done == bytes.size();
 }
 
+// Reads up to into.size() bytes from offset 0; *got tells how many there
+// were. The end of the file is not a failure.
+bool ReadFromStart(HANDLE handle, std::span<std::uint8_t> into,
+                   std::size_t* got) {
+  std::size_t done = 0;
+  while (done < into.size()) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(done);
+    DWORD now = 0;
+    if (!ReadFile(handle, into.data() + done,
+                  static_cast<DWORD>(into.size() - done), &now, &at)) {
+      if (GetLastError() != ERROR_HANDLE_EOF) return false;
+      break;
+    }
+    if (now == 0) break;
+    done += now;
+  }
+  *got = done;
+  return true;
+}
+
 bool CutTo(HANDLE handle, std::size_t length) {
   LARGE_INTEGER end{};
   end.QuadPart = static_cast<LONGLONG>(length);
@@ -92,8 +115,9 @@ OpenOutcome OpenStampFile(const char* name, StampFile& file) noexcept {
   const std::wstring wide = WideName(name);
   if (wide.empty()) return OpenOutcome::backedOff;
   const HANDLE handle = CreateFileW(
-      wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+      wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+      nullptr);
   if (handle == INVALID_HANDLE_VALUE) return OpenOutcome::backedOff;
   if (!IsPlainSingleNameFile(handle)) {
     CloseHandle(handle);
@@ -104,20 +128,35 @@ OpenOutcome OpenStampFile(const char* name, StampFile& file) noexcept {
 }
 
 // The new bytes are written over the old ones first and the file is cut to
-// their length afterwards, so a write that fails before any byte reached the
-// file keeps the earlier stamp whole. A write that stopped part way, or a
-// cut that failed, would leave a mix of old and new digits that reads as a
-// wrong minute: the file is emptied instead.
+// their length afterwards. When either step fails, the old bytes go back over
+// what was overwritten and the old length is restored, so a failed write never
+// loses the earlier stamp.
 bool ReplaceStampContents(StampFile& file,
                           std::span<const std::uint8_t> bytes) noexcept {
   const HANDLE handle = HandleOf(file);
-  if (handle == INVALID_HANDLE_VALUE) return false;
+  if (handle == INVALID_HANDLE_VALUE || bytes.size() > kMaxStampBytes) {
+    return false;
+  }
+  LARGE_INTEGER oldSize{};
+  if (!GetFileSizeEx(handle, &oldSize)) return false;
+  std::array<std::uint8_t, kMaxStampBytes> old{};
+  std::size_t oldBytes = 0;
+  if (!ReadFromStart(handle, std::span(old.data(), bytes.size()), &oldBytes)) {
+    return false;
+  }
+
   std::size_t written = 0;
-  if (WriteAllFromStart(handle, bytes, &written) && CutTo(handle, written)) {
+  if (WriteAllFromStart(handle, bytes, &written) &&
+      CutTo(handle, bytes.size())) {
     return true;
   }
-  if (written == 0) return false;  // the earlier stamp is still whole
-  [[maybe_unused]] const bool emptied = CutTo(handle, 0);
+  std::size_t restored = 0;
+  [[maybe_unused]] const bool putBack = WriteAllFromStart(
+      handle,
+      std::span<const std::uint8_t>(old.data(), std::min(written, oldBytes)),
+      &restored);
+  [[maybe_unused]] const bool cut =
+      CutTo(handle, static_cast<std::size_t>(oldSize.QuadPart));
   return false;
 }
 
