@@ -1,10 +1,6 @@
 // The built program under faults that come from outside the process: a
 // file-size limit, and a second run started while the first still runs.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -13,6 +9,7 @@
 #include <thread>
 
 #include "tests/support/test_env.h"
+#include "tests/support/test_os.h"
 
 namespace fs = std::filesystem;
 
@@ -21,35 +18,13 @@ namespace {
 const LogRecord kEnter{0, 0, 0, u"Enter _tmain() function"};
 const LogRecord kExit{0, 0, 0, u"Exit _tmain() function"};
 
-// Copies the program into the working directory and starts the copy there,
-// with the signal for an exceeded file size at its default (ending the
-// process), under a file-size limit when one is given. Returns the child.
-pid_t StartProgramCopy(const std::string& programPath,
-                       rlim_t fileSizeLimit = RLIM_INFINITY) {
+// Copies the program into the working directory, so that its log folder is
+// made there too; the copy's path, empty when it could not be made.
+std::string CopyProgramHere(const std::string& programPath) {
   const fs::path copy = fs::current_path() / fs::path(programPath).filename();
   std::error_code error;
   fs::copy_file(programPath, copy, fs::copy_options::overwrite_existing, error);
-  if (error) return -1;
-  const pid_t child = fork();
-  if (child == 0) {
-    signal(SIGXFSZ, SIG_DFL);
-    const rlimit limit{fileSizeLimit, fileSizeLimit};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(98);
-    execl(copy.c_str(), copy.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return child;
-}
-
-// How the child ended: "exited 0", "killed by signal 25".
-std::string WaitFor(pid_t child) {
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child) return "not run";
-  if (WIFEXITED(status)) return "exited " + std::to_string(WEXITSTATUS(status));
-  if (WIFSIGNALED(status)) {
-    return "killed by signal " + std::to_string(WTERMSIG(status));
-  }
-  return "stopped";
+  return error ? std::string() : copy.string();
 }
 
 // Size of the only log file in ./log, 0 while there is none.
@@ -62,11 +37,15 @@ std::uintmax_t LogSize() {
 }
 
 // 8 KiB: room for the log, not for the 14998 bytes of the result's file.
-constexpr rlim_t kSmallFileSizeLimit = 8192;
+constexpr std::uint64_t kSmallFileSizeLimit = 8192;
 
 TEST(OutsideFaults, AFileSizeLimitFailsTheWriteAndTheRunEndsAsUsual) {
+  if (!testos::CanLimitFileSize()) {
+    GTEST_SKIP() << "no limit on file size can be set here";
+  }
   ScratchDir scratch;
-  EXPECT_EQ(WaitFor(StartProgramCopy(DIGITFORGE_EXE, kSmallFileSizeLimit)),
+  EXPECT_EQ(testos::RunProgramWithFileSizeLimit(CopyProgramHere(DIGITFORGE_EXE),
+                                                kSmallFileSizeLimit),
             "exited 0");
   bool found, bomOk;
   EXPECT_EQ(
@@ -82,8 +61,8 @@ TEST(OutsideFaults, AFileSizeLimitFailsTheWriteAndTheRunEndsAsUsual) {
 // silently itself, with its usual exit code.
 TEST(OutsideFaults, ASecondRunLeavesTheLogOfTheRunningOneWhole) {
   ScratchDir scratch;
-  const pid_t first = StartProgramCopy(DIGITFORGE_EXE);
-  ASSERT_GT(first, 0);
+  testos::StartedProgram first(CopyProgramHere(DIGITFORGE_EXE));
+  ASSERT_TRUE(first.Started());
   const std::uintmax_t markAndEnter =
       2 + 2 * (std::u16string_view(
                    u"Com info code:0x0,Api info code:0x0,External info "
@@ -100,10 +79,9 @@ TEST(OutsideFaults, ASecondRunLeavesTheLogOfTheRunningOneWhole) {
 
   EXPECT_EQ(
       RunProgramCopy(DIGITFORGE_VARIANT_EXE, {"DF_FAULTS=localalloc:1:12"}), 3);
-  int status;
-  EXPECT_EQ(waitpid(first, &status, WNOHANG), 0)
+  EXPECT_TRUE(first.Running())
       << "the first run ended before the second one started";
-  EXPECT_EQ(WaitFor(first), "exited 0");
+  EXPECT_EQ(first.Wait(), 0);
 
   bool found, bomOk;
   EXPECT_EQ(ReadProgramLog(&found, &bomOk),

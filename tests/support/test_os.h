@@ -21,6 +21,34 @@ int RunProgram(const std::string& path,
 // their exit codes as RunProgram gives them.
 std::vector<int> RunProgramsTogether(const std::string& path, int count);
 
+// A run of the program file `path` in the current directory, started
+// without waiting for it; the run is waited for at the latest when the
+// object ends.
+class StartedProgram {
+ public:
+  explicit StartedProgram(const std::string& path);
+  ~StartedProgram();
+  StartedProgram(const StartedProgram&) = delete;
+  StartedProgram& operator=(const StartedProgram&) = delete;
+
+  bool Started() const { return process_ != -1; }
+  // True while the run has not ended.
+  bool Running() const;
+  // Waits for the end of the run: its exit code, or -1 when it was not
+  // started or did not end by itself.
+  int Wait();
+
+ private:
+  std::intptr_t process_ = -1;  // POSIX: the process id; Windows: its HANDLE
+};
+
+// Runs the program file `path` in the current directory with its files
+// limited to `bytes` and the signal of an exceeded limit at its default, as
+// a fresh process has it; describes how it ended ("exited 0", "killed by
+// signal 25"). Possible only where CanLimitFileSize() says so.
+std::string RunProgramWithFileSizeLimit(const std::string& path,
+                                        std::uint64_t bytes);
+
 // How another process has a file open. Writers let others read and write, so
 // that only the sharing a program asks for itself can keep them apart;
 // readers let others read only, as a plain reader does.

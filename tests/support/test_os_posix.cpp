@@ -89,6 +89,42 @@ std::vector<int> RunProgramsTogether(const std::string& path, int count) {
   return codes;
 }
 
+StartedProgram::StartedProgram(const std::string& path) {
+  const pid_t child = Start(path, {}, nullptr);
+  if (child > 0) process_ = child;
+}
+
+StartedProgram::~StartedProgram() { Wait(); }
+
+bool StartedProgram::Running() const {
+  if (!Started()) return false;
+  siginfo_t info{};
+  // WNOWAIT leaves the ended child to Wait.
+  return waitid(P_PID, static_cast<id_t>(process_), &info,
+                WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == 0;
+}
+
+int StartedProgram::Wait() {
+  if (!Started()) return -1;
+  const int code = ExitCodeOf(static_cast<pid_t>(process_));
+  process_ = -1;
+  return code;
+}
+
+std::string RunProgramWithFileSizeLimit(const std::string& path,
+                                        std::uint64_t bytes) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+    signal(SIGXFSZ, SIG_DFL);
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(99);
+    execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return child > 0 ? DescribeEnd(child) : "fork failed";
+}
+
 bool OpenAndKeep(const std::string& name, HoldMode mode, bool stampLock) {
   int flags = O_RDONLY;
   switch (mode) {

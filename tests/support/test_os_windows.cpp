@@ -120,6 +120,31 @@ std::vector<int> RunProgramsTogether(const std::string& path, int count) {
   return codes;
 }
 
+StartedProgram::StartedProgram(const std::string& path) {
+  const std::optional<Started> run = Start(path, L"", 0);
+  if (!run) return;
+  CloseHandle(run->thread);
+  process_ = reinterpret_cast<std::intptr_t>(run->process);
+}
+
+StartedProgram::~StartedProgram() { Wait(); }
+
+bool StartedProgram::Running() const {
+  return Started() && WaitForSingleObject(reinterpret_cast<HANDLE>(process_),
+                                          0) == WAIT_TIMEOUT;
+}
+
+int StartedProgram::Wait() {
+  if (!Started()) return -1;
+  const int code = WaitForExitCode(reinterpret_cast<HANDLE>(process_));
+  process_ = -1;
+  return code;
+}
+
+std::string RunProgramWithFileSizeLimit(const std::string&, std::uint64_t) {
+  return "no file size limit here";
+}
+
 bool OpenAndKeep(const std::string& name, HoldMode mode, bool) {
   DWORD access = GENERIC_READ;
   DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
