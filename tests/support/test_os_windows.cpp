@@ -121,7 +121,7 @@ std::vector<int> RunProgramsTogether(const std::string& path, int count) {
 }
 
 StartedProgram::StartedProgram(const std::string& path) {
-  const std::optional<Started> run = Start(path, L"", 0);
+  const auto run = Start(path, L"", 0);
   if (!run) return;
   CloseHandle(run->thread);
   process_ = reinterpret_cast<std::intptr_t>(run->process);
