@@ -139,7 +139,12 @@ TEST_F(DiagLogTest, LeavesALongWorkingDirectoryWhereItWas) {
   fs::path deep = fs::current_path();
   for (int level = 0; level < 6; ++level) deep /= std::string(100, 'd');
   fs::create_directories(deep);
-  fs::current_path(deep);
+  std::error_code error;
+  fs::current_path(deep, error);
+  if (error || fs::current_path(error) != deep) {
+    fs::current_path(scratch_.path());
+    GTEST_SKIP() << "the system keeps no working directory this long";
+  }
   OpenDiagLog();
   WriteLogRecord(u"here", 0, 1);
   CloseDiagLog();

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "fft/engine/fft_engine.h"
 #include "pi/compute_pi.h"
@@ -13,27 +15,42 @@
 
 namespace {
 
-// Every name "TempNNNNN.by" the sequence can produce.
-constexpr int kAllTempNames = 32768;
-
 std::string TempName(int value) {
   char name[16];
   std::snprintf(name, sizeof name, "Temp%05d.by", value);
   return name;
 }
 
+// The clock is fixed, so every temporary file of the run tries the same
+// names: the first 100 values of the name sequence from that second, state
+// * 214013 + 2531011 (mod 2^32) taking bits 16..30.
+constexpr std::int64_t kFixedSeconds = 1234567;
+constexpr int kNamesTried = 100;
+
+std::vector<std::string> NamesTriedAt(std::int64_t seconds) {
+  std::vector<std::string> names;
+  auto state = static_cast<std::uint32_t>(seconds);
+  for (int k = 0; k < kNamesTried; ++k) {
+    state = state * 214013u + 2531011u;
+    names.push_back(TempName(static_cast<int>((state >> 16) & 0x7FFF)));
+  }
+  return names;
+}
+
 TEST(NamesTaken, TheResultWithoutAFileIsLoggedAndNeverFlushed) {
   FaultReset();
   ScratchDir scratch;
-  for (int value = 0; value < kAllTempNames; ++value) {
-    std::ofstream(TempName(value)) << "keep";
-  }
+  const std::vector<std::string> taken = NamesTriedAt(kFixedSeconds);
+  for (const std::string& name : taken) std::ofstream(name) << "keep";
   // The code the platform reports when a new file's name is taken.
-  ASSERT_EQ(PlatOpenFile(u"Temp00000.by", PlatCreate::kNew, PlatShare::kRead),
-            kInvalidFile);
+  const std::u16string firstTaken(taken[0].begin(), taken[0].end());
+  ASSERT_EQ(
+      PlatOpenFile(firstTaken.c_str(), PlatCreate::kNew, PlatShare::kRead),
+      kInvalidFile);
   const std::uint32_t nameTaken = PlatLastError();
 
   StartFrame(scratch);
+  FaultFixCalendarSeconds(kFixedSeconds);
   ASSERT_EQ(InitFftTables(), 0);
   EXPECT_EQ(ComputePi(), 0);
   ReleaseFftTables();
@@ -46,8 +63,8 @@ TEST(NamesTaken, TheResultWithoutAFileIsLoggedAndNeverFlushed) {
   EXPECT_EQ(FrameLogRecords(scratch),
             std::vector<LogRecord>{
                 ErrorRecord(u"CreateFile() function fail", nameTaken)});
-  EXPECT_EQ(TempDigitFiles().size(), std::size_t{kAllTempNames});
-  EXPECT_EQ(ReadWholeFile(TempName(12345)), "keep");
+  EXPECT_EQ(TempDigitFiles().size(), taken.size());
+  EXPECT_EQ(ReadWholeFile(taken.back()), "keep");
   FaultReset();
 }
 
