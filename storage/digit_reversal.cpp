@@ -2,6 +2,7 @@
 // every position keeps its digit while the storage direction flips.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "frame/log/diag_log.h"
 #include "platform/platform.h"
@@ -14,6 +15,28 @@ namespace {
 
 // A file number is reversed through one small-slot buffer, a block at a time.
 constexpr std::uint32_t kBlockBytes = kSmallSlotBytes;
+
+// Reverses bytes[0..n) in place: 8-byte words from both ends, each word's
+// bytes reversed in a register and the two words exchanged, then the middle
+// byte by byte. The same bytes as a plain reversal, several times faster.
+void ReverseBytes(Digit* bytes, std::uint32_t n) {
+  constexpr std::uint32_t kWord = sizeof(std::uint64_t);
+  std::uint32_t low = 0;
+  std::uint32_t high = n;
+  while (high - low >= 2 * kWord) {
+    std::uint64_t front = 0;
+    std::uint64_t back = 0;
+    std::memcpy(&front, bytes + low, kWord);
+    std::memcpy(&back, bytes + high - kWord, kWord);
+    front = __builtin_bswap64(front);
+    back = __builtin_bswap64(back);
+    std::memcpy(bytes + low, &back, kWord);
+    std::memcpy(bytes + high - kWord, &front, kWord);
+    low += kWord;
+    high -= kWord;
+  }
+  std::reverse(bytes + low, bytes + high);
+}
 
 void ToggleOrder(LongNumber& number) {
   number.order = InWorkingOrder(number) ? 1 : 0;
@@ -45,7 +68,7 @@ bool WriteReversedBlocks(const LongNumber& number, LongNumber& reversed,
         lastBlock ? count - kBlockBytes * (blocks - 1) : kBlockBytes);
     const std::uint64_t from = lastBlock ? 0 : count - kBlockBytes * (i + 1);
     if (!ReadBlock(number, from, bytes, block)) return false;
-    std::reverse(block, block + bytes);
+    ReverseBytes(block, bytes);
     if (!WriteBlock(reversed, kBlockBytes * i, bytes, block)) return false;
   }
   return true;
@@ -84,7 +107,7 @@ std::uint32_t ReverseThroughFile(LongNumber& number) {
 
 std::uint32_t ReverseDigits(LongNumber& number) {
   if (DigitsInSlot(number)) {
-    std::reverse(number.slot, number.slot + number.count);
+    ReverseBytes(number.slot, number.count);
     ToggleOrder(number);
     return 0;
   }

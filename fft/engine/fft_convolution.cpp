@@ -74,9 +74,10 @@ void Direct(const Digit* a, std::int32_t lenA, const Digit* b,
   }
   std::fill(values, values + count, 0);
   for (std::int32_t i = 0; i < lenA && i < count; ++i) {
-    const std::int32_t digit = a[i];
+    const Digit digit = a[i];
     const std::int32_t end = std::min(count - i, lenB);
     std::int32_t* row = values + i;
+    // Both bytes are promoted to int before they are multiplied.
     for (std::int32_t j = 0; j < end; ++j) row[j] += digit * b[j];
   }
 }

@@ -26,8 +26,8 @@ constexpr std::int32_t kProductTooBig = 1;
 constexpr std::size_t kSpectrumBytes = kFftMaxPoints * sizeof(FftComplex);
 constexpr std::size_t kTwiddleBytes = kFftTwiddleCount * sizeof(FftComplex);
 constexpr std::size_t kPlanTableBytes = kFftFixedTableDoubles * sizeof(double);
-static_assert(kSpectrumBytes == 2 * 1024 * 1024);
-static_assert(kTwiddleBytes == 1024 * 1024);
+static_assert(kSpectrumBytes == std::size_t{2} * 1024 * 1024);
+static_assert(kTwiddleBytes == std::size_t{1024} * 1024);
 
 // Angle between neighbouring twiddles: pi/65536. Dividing the double nearest
 // pi by a power of two is exact, so this is the double nearest pi/65536.

@@ -1,8 +1,9 @@
 // The kernels, written once over a vector of FFT_LANES doubles. Each
-// translation unit that includes this file defines FFT_LANES and
-// FFT_KERNELS_NAME first and is compiled with its own instruction-set flags.
-// Everything here has internal linkage, so no function built for one
-// instruction set can be merged with (and run in place of) another's.
+// translation unit that includes this file defines FFT_LANES,
+// FFT_KERNELS_NAME and FFT_KERNELS_NAMESPACE first and is compiled with its
+// own instruction-set flags. Everything here lives in that unit's own
+// namespace, so no function built for one instruction set can be merged
+// with (and run in place of) another's.
 //
 // Transform: radix-4 steps of span L combine the quarters x0..x3 (offsets j,
 // j+L/4, j+L/2, j+3L/4 of each block of L points) into
@@ -23,25 +24,29 @@
 #ifndef FFT_LANES
 #error "FFT_LANES must be defined before including fft_kernels_impl.h"
 #endif
+#ifndef FFT_KERNELS_NAMESPACE
+#error \
+    "FFT_KERNELS_NAMESPACE must be defined before including fft_kernels_impl.h"
+#endif
 
 // The small helpers below must melt into the loops that use them: called as
 // functions they would pass whole vectors through memory.
 #define FFT_INLINE inline __attribute__((always_inline))
 
-namespace {
+namespace FFT_KERNELS_NAMESPACE {
 
-constexpr std::int32_t kLanes = FFT_LANES;
+constexpr std::ptrdiff_t kLanes = FFT_LANES;
 typedef double Vec __attribute__((vector_size(8 * FFT_LANES)));
 typedef std::int32_t IntVec __attribute__((vector_size(4 * FFT_LANES)));
 typedef std::int8_t ByteVec __attribute__((vector_size(FFT_LANES)));
 
 // Steps with spans up to this many points run block by block, so that a
-// block (16 KiB of doubles) stays in the first-level cache across them.
-constexpr std::int32_t kCacheBlockPoints = 1024;
+// block (32 KiB of doubles) stays in the first-level cache across them.
+constexpr std::ptrdiff_t kCacheBlockPoints = 2048;
 // Below this many points the whole transform runs on single doubles: the
 // tiles need FFT_LANES blocks of up to 2*FFT_LANES points, and a size this
 // small costs little either way.
-constexpr std::int32_t kVectorMinPoints = 8 * kLanes * kLanes;
+constexpr std::ptrdiff_t kVectorMinPoints = 8 * kLanes * kLanes;
 static_assert(kCacheBlockPoints >= kVectorMinPoints);
 
 // 1.5 * 2^52: adding and subtracting it rounds a double of magnitude below
@@ -66,11 +71,11 @@ FFT_INLINE void Store(double* p, double v) { *p = v; }
 FFT_INLINE void Store(double* p, Vec v) { std::memcpy(p, &v, sizeof v); }
 
 template <typename T>
-constexpr std::int32_t kWidth = sizeof(T) / sizeof(double);
+constexpr std::ptrdiff_t kWidth = sizeof(T) / sizeof(double);
 
 FFT_INLINE Vec Splat(double s) {
   Vec v = {};
-  for (std::int32_t l = 0; l < kLanes; ++l) v[l] = s;
+  for (std::ptrdiff_t l = 0; l < kLanes; ++l) v[l] = s;
   return v;
 }
 
@@ -103,13 +108,13 @@ FFT_INLINE Vec InterleaveHigh(Vec a, Vec b) {
 // Transposes the W x W matrix whose rows are v[0..W): log2(W) rounds of a
 // perfect shuffle of the rows.
 FFT_INLINE void Transpose(Vec* v) {
-  for (std::int32_t round = 1; round < kLanes; round *= 2) {
+  for (std::ptrdiff_t round = 1; round < kLanes; round *= 2) {
     Vec next[kLanes];
-    for (std::int32_t i = 0; i < kLanes / 2; ++i) {
+    for (std::ptrdiff_t i = 0; i < kLanes / 2; ++i) {
       next[2 * i] = InterleaveLow(v[i], v[i + kLanes / 2]);
       next[2 * i + 1] = InterleaveHigh(v[i], v[i + kLanes / 2]);
     }
-    for (std::int32_t i = 0; i < kLanes; ++i) v[i] = next[i];
+    for (std::ptrdiff_t i = 0; i < kLanes; ++i) v[i] = next[i];
   }
 }
 
@@ -192,9 +197,9 @@ FFT_INLINE void InverseButterfly(Quad<T>& q) {
   q.x[3] = b0 - b1;
 }
 
-FFT_INLINE std::int32_t Log2(std::int32_t n) {
+FFT_INLINE std::int32_t Log2(std::ptrdiff_t n) {
   std::int32_t log = 0;
-  while ((1 << log) < n) ++log;
+  while ((std::ptrdiff_t{1} << log) < n) ++log;
   return log;
 }
 
@@ -202,23 +207,23 @@ FFT_INLINE std::int32_t Log2(std::int32_t n) {
 
 // w^(f*j) of a step, f = 1..3, as T (j .. j+width-1 for vectors).
 template <typename T>
-FFT_INLINE Cx<T> StepRoot(const FftStepTwiddles& w, std::int32_t f,
-                          std::int32_t j) {
+FFT_INLINE Cx<T> StepRoot(const FftStepTwiddles& w, std::ptrdiff_t f,
+                          std::ptrdiff_t j) {
   return {Load<T>(w.re[f - 1] + j), Load<T>(w.im[f - 1] + j)};
 }
 
 // One radix-4 step of span L over `points` points of x, T wide along j.
 template <typename T, bool kForward>
-void MemoryStep(FftSplit x, std::int32_t points, std::int32_t span,
+void MemoryStep(FftSplit x, std::ptrdiff_t points, std::ptrdiff_t span,
                 const FftFixedTables& tables) {
-  const std::int32_t quarter = span / 4;
+  const std::ptrdiff_t quarter = span / 4;
   const FftStepTwiddles& w = tables.steps[Log2(span)];
-  for (std::int32_t block = 0; block < points; block += span) {
+  for (std::ptrdiff_t block = 0; block < points; block += span) {
     double* re = x.re + block;
     double* im = x.im + block;
-    for (std::int32_t j = 0; j < quarter; j += kWidth<T>) {
+    for (std::ptrdiff_t j = 0; j < quarter; j += kWidth<T>) {
       Quad<T> q;
-      for (std::int32_t k = 0; k < 4; ++k) {
+      for (std::ptrdiff_t k = 0; k < 4; ++k) {
         q.x[k] = {Load<T>(re + k * quarter + j), Load<T>(im + k * quarter + j)};
       }
       const Cx<T> w1 = StepRoot<T>(w, 1, j), w2 = StepRoot<T>(w, 2, j),
@@ -228,7 +233,7 @@ void MemoryStep(FftSplit x, std::int32_t points, std::int32_t span,
       } else {
         InverseButterfly(q, w1, w2, w3);
       }
-      for (std::int32_t k = 0; k < 4; ++k) {
+      for (std::ptrdiff_t k = 0; k < 4; ++k) {
         Store(re + k * quarter + j, q.x[k].re);
         Store(im + k * quarter + j, q.x[k].im);
       }
@@ -236,11 +241,109 @@ void MemoryStep(FftSplit x, std::int32_t points, std::int32_t span,
   }
 }
 
+// Two radix-4 steps in one pass: span L then L/4 (forward), or L/4 then L
+// (inverse). For j < L/16 the 16 points j + m*L/16 of a block are closed
+// under both steps: the step of span L combines m = r, r+4, r+8, r+12 with
+// the twiddles of j + r*L/16, the step of span L/4 combines m = 4b .. 4b+3
+// with the twiddles of j. Each point is read and written once for two
+// steps, with the same arithmetic as two single steps.
+template <typename T, bool kForward>
+void MemoryStepPair(FftSplit x, std::ptrdiff_t points, std::ptrdiff_t span,
+                    const FftFixedTables& tables) {
+  const std::ptrdiff_t sixteenth = span / 16;
+  const FftStepTwiddles& outer = tables.steps[Log2(span)];
+  const FftStepTwiddles& inner = tables.steps[Log2(span / 4)];
+  for (std::ptrdiff_t block = 0; block < points; block += span) {
+    double* re = x.re + block;
+    double* im = x.im + block;
+    for (std::ptrdiff_t j = 0; j < sixteenth; j += kWidth<T>) {
+      Cx<T> v[16];
+      for (std::ptrdiff_t m = 0; m < 16; ++m) {
+        v[m] = {Load<T>(re + m * sixteenth + j),
+                Load<T>(im + m * sixteenth + j)};
+      }
+      auto outerStep = [&]() {
+        for (std::ptrdiff_t r = 0; r < 4; ++r) {
+          const std::ptrdiff_t at = j + r * sixteenth;
+          Quad<T> q = {{v[r], v[r + 4], v[r + 8], v[r + 12]}};
+          const Cx<T> w1 = StepRoot<T>(outer, 1, at),
+                      w2 = StepRoot<T>(outer, 2, at),
+                      w3 = StepRoot<T>(outer, 3, at);
+          if constexpr (kForward) {
+            ForwardButterfly(q, w1, w2, w3);
+          } else {
+            InverseButterfly(q, w1, w2, w3);
+          }
+          for (std::ptrdiff_t k = 0; k < 4; ++k) v[r + 4 * k] = q.x[k];
+        }
+      };
+      auto innerStep = [&]() {
+        const Cx<T> w1 = StepRoot<T>(inner, 1, j),
+                    w2 = StepRoot<T>(inner, 2, j),
+                    w3 = StepRoot<T>(inner, 3, j);
+        for (std::ptrdiff_t b = 0; b < 16; b += 4) {
+          Quad<T> q = {{v[b], v[b + 1], v[b + 2], v[b + 3]}};
+          if constexpr (kForward) {
+            ForwardButterfly(q, w1, w2, w3);
+          } else {
+            InverseButterfly(q, w1, w2, w3);
+          }
+          for (std::ptrdiff_t k = 0; k < 4; ++k) v[b + k] = q.x[k];
+        }
+      };
+      if constexpr (kForward) {
+        outerStep();
+        innerStep();
+      } else {
+        innerStep();
+        outerStep();
+      }
+      for (std::ptrdiff_t m = 0; m < 16; ++m) {
+        Store(re + m * sixteenth + j, v[m].re);
+        Store(im + m * sixteenth + j, v[m].im);
+      }
+    }
+  }
+}
+
+// The steps of spans high down to low (forward) or low up to high
+// (inverse), spans a factor 4 apart; with kPairs, two to a pass where both
+// steps work on whole vectors. Pairs pay only inside a cached block: over
+// the whole signal their 32 streams, 4 KiB apart, contend for the same
+// cache sets.
+template <bool kForward, bool kPairs>
+void VectorSteps(FftSplit x, std::ptrdiff_t points, std::ptrdiff_t high,
+                 std::ptrdiff_t low, const FftFixedTables& tables) {
+  if constexpr (kForward) {
+    std::ptrdiff_t span = high;
+    while (span >= low) {
+      if (kPairs && span / 4 >= low && span / 16 >= kLanes) {
+        MemoryStepPair<Vec, true>(x, points, span, tables);
+        span /= 16;
+      } else {
+        MemoryStep<Vec, true>(x, points, span, tables);
+        span /= 4;
+      }
+    }
+  } else {
+    std::ptrdiff_t span = low;
+    while (span <= high) {
+      if (kPairs && span * 4 <= high && span / 4 >= kLanes) {
+        MemoryStepPair<Vec, false>(x, points, span * 4, tables);
+        span *= 16;
+      } else {
+        MemoryStep<Vec, false>(x, points, span, tables);
+        span *= 4;
+      }
+    }
+  }
+}
+
 // The untwiddled step of span 4 or 2 over single doubles.
 template <bool kForward>
-void MemoryTail(FftSplit x, std::int32_t points, std::int32_t span) {
+void MemoryTail(FftSplit x, std::ptrdiff_t points, std::ptrdiff_t span) {
   if (span == 2) {
-    for (std::int32_t k = 0; k < points; k += 2) {
+    for (std::ptrdiff_t k = 0; k < points; k += 2) {
       const double re = x.re[k], im = x.im[k];
       x.re[k] = re + x.re[k + 1];
       x.im[k] = im + x.im[k + 1];
@@ -250,15 +353,15 @@ void MemoryTail(FftSplit x, std::int32_t points, std::int32_t span) {
     return;
   }
   if (span != 4) return;
-  for (std::int32_t k = 0; k < points; k += 4) {
+  for (std::ptrdiff_t k = 0; k < points; k += 4) {
     Quad<double> q;
-    for (std::int32_t i = 0; i < 4; ++i) q.x[i] = {x.re[k + i], x.im[k + i]};
+    for (std::ptrdiff_t i = 0; i < 4; ++i) q.x[i] = {x.re[k + i], x.im[k + i]};
     if constexpr (kForward) {
       ForwardButterfly(q);
     } else {
       InverseButterfly(q);
     }
-    for (std::int32_t i = 0; i < 4; ++i) {
+    for (std::ptrdiff_t i = 0; i < 4; ++i) {
       x.re[k + i] = q.x[i].re;
       x.im[k + i] = q.x[i].im;
     }
@@ -267,18 +370,18 @@ void MemoryTail(FftSplit x, std::int32_t points, std::int32_t span) {
 
 // The whole transform on single doubles, for the smallest sizes.
 template <bool kForward>
-void ScalarTransform(FftSplit x, std::int32_t points,
+void ScalarTransform(FftSplit x, std::ptrdiff_t points,
                      const FftFixedTables& tables) {
-  std::int32_t tail = points;
+  std::ptrdiff_t tail = points;
   while (tail >= 8) tail /= 4;
   if constexpr (kForward) {
-    for (std::int32_t span = points; span >= 8; span /= 4) {
+    for (std::ptrdiff_t span = points; span >= 8; span /= 4) {
       MemoryStep<double, true>(x, points, span, tables);
     }
     MemoryTail<true>(x, points, tail);
   } else {
     MemoryTail<false>(x, points, tail);
-    for (std::int32_t span = tail * 4; span <= points; span *= 4) {
+    for (std::ptrdiff_t span = tail * 4; span <= points; span *= 4) {
       MemoryStep<double, false>(x, points, span, tables);
     }
   }
@@ -287,20 +390,20 @@ void ScalarTransform(FftSplit x, std::int32_t points,
 // ---- Tiles: the last spans, one block per lane -------------------------
 
 // The transform of S points held as S vectors, lane l being block l.
-template <std::int32_t S, bool kForward>
+template <std::ptrdiff_t S, bool kForward>
 FFT_INLINE void TileTransform(Vec* re, Vec* im, const FftFixedTables& tables) {
-  constexpr std::int32_t kTail = S == 2 || S == 8 || S == 32 ? 2 : 4;
-  auto step = [&](std::int32_t span) {
-    const std::int32_t quarter = span / 4;
+  constexpr std::ptrdiff_t kTail = S == 2 || S == 8 || S == 32 ? 2 : 4;
+  auto step = [&](std::ptrdiff_t span) {
+    const std::ptrdiff_t quarter = span / 4;
     const FftStepTwiddles& w = tables.steps[Log2(span)];
-    for (std::int32_t block = 0; block < S; block += span) {
-      for (std::int32_t j = 0; j < quarter; ++j) {
+    for (std::ptrdiff_t block = 0; block < S; block += span) {
+      for (std::ptrdiff_t j = 0; j < quarter; ++j) {
         Quad<Vec> q;
-        for (std::int32_t k = 0; k < 4; ++k) {
+        for (std::ptrdiff_t k = 0; k < 4; ++k) {
           q.x[k] = {re[block + k * quarter + j], im[block + k * quarter + j]};
         }
         Cx<Vec> roots[3];
-        for (std::int32_t f = 0; f < 3; ++f) {
+        for (std::ptrdiff_t f = 0; f < 3; ++f) {
           roots[f] = {Splat(w.re[f][j]), Splat(w.im[f][j])};
         }
         if constexpr (kForward) {
@@ -308,7 +411,7 @@ FFT_INLINE void TileTransform(Vec* re, Vec* im, const FftFixedTables& tables) {
         } else {
           InverseButterfly(q, roots[0], roots[1], roots[2]);
         }
-        for (std::int32_t k = 0; k < 4; ++k) {
+        for (std::ptrdiff_t k = 0; k < 4; ++k) {
           re[block + k * quarter + j] = q.x[k].re;
           im[block + k * quarter + j] = q.x[k].im;
         }
@@ -316,7 +419,7 @@ FFT_INLINE void TileTransform(Vec* re, Vec* im, const FftFixedTables& tables) {
     }
   };
   auto tail = [&]() {
-    for (std::int32_t k = 0; k < S; k += kTail) {
+    for (std::ptrdiff_t k = 0; k < S; k += kTail) {
       if constexpr (kTail == 2) {
         const Vec r = re[k], i = im[k];
         re[k] = r + re[k + 1];
@@ -325,13 +428,13 @@ FFT_INLINE void TileTransform(Vec* re, Vec* im, const FftFixedTables& tables) {
         im[k + 1] = i - im[k + 1];
       } else {
         Quad<Vec> q;
-        for (std::int32_t i = 0; i < 4; ++i) q.x[i] = {re[k + i], im[k + i]};
+        for (std::ptrdiff_t i = 0; i < 4; ++i) q.x[i] = {re[k + i], im[k + i]};
         if constexpr (kForward) {
           ForwardButterfly(q);
         } else {
           InverseButterfly(q);
         }
-        for (std::int32_t i = 0; i < 4; ++i) {
+        for (std::ptrdiff_t i = 0; i < 4; ++i) {
           re[k + i] = q.x[i].re;
           im[k + i] = q.x[i].im;
         }
@@ -339,53 +442,54 @@ FFT_INLINE void TileTransform(Vec* re, Vec* im, const FftFixedTables& tables) {
     }
   };
   if constexpr (kForward) {
-    for (std::int32_t span = S; span >= 8; span /= 4) step(span);
+    for (std::ptrdiff_t span = S; span >= 8; span /= 4) step(span);
     tail();
   } else {
     tail();
-    for (std::int32_t span = kTail * 4; span <= S; span *= 4) step(span);
+    for (std::ptrdiff_t span = kTail * 4; span <= S; span *= 4) step(span);
   }
 }
 
 // Rows of one part of a tile (W blocks of S points from base) into S column
 // vectors, and back.
-template <std::int32_t S>
+template <std::ptrdiff_t S>
 FFT_INLINE void LoadTile(const double* base, Vec* columns) {
-  for (std::int32_t half = 0; half < S / kLanes; ++half) {
+  for (std::ptrdiff_t half = 0; half < S / kLanes; ++half) {
     Vec* part = columns + half * kLanes;
-    for (std::int32_t b = 0; b < kLanes; ++b) {
+    for (std::ptrdiff_t b = 0; b < kLanes; ++b) {
       part[b] = Load<Vec>(base + b * S + half * kLanes);
     }
     Transpose(part);
   }
 }
-template <std::int32_t S>
+template <std::ptrdiff_t S>
 FFT_INLINE void StoreTile(double* base, Vec* columns) {
-  for (std::int32_t half = 0; half < S / kLanes; ++half) {
+  for (std::ptrdiff_t half = 0; half < S / kLanes; ++half) {
     Vec* part = columns + half * kLanes;
     Transpose(part);
-    for (std::int32_t b = 0; b < kLanes; ++b) {
+    for (std::ptrdiff_t b = 0; b < kLanes; ++b) {
       Store(base + b * S + half * kLanes, part[b]);
     }
   }
 }
 
-template <std::int32_t S, bool kForward>
-void TileSteps(FftSplit x, std::int32_t points, const FftFixedTables& tables) {
-  constexpr std::int32_t kTilePoints = S * kLanes;
-  for (std::int32_t base = 0; base < points; base += kTilePoints) {
+template <std::ptrdiff_t S, bool kForward>
+void TileSteps(FftSplit x, std::ptrdiff_t points,
+               const FftFixedTables& tables) {
+  constexpr std::ptrdiff_t kTilePoints = S * kLanes;
+  for (std::ptrdiff_t base = 0; base < points; base += kTilePoints) {
     Vec re[S], im[S];
     if constexpr (kForward) {
       LoadTile<S>(x.re + base, re);
       LoadTile<S>(x.im + base, im);
       TileTransform<S, true>(re, im, tables);
       // Left transposed: column s at base + s*W.
-      for (std::int32_t s = 0; s < S; ++s) {
+      for (std::ptrdiff_t s = 0; s < S; ++s) {
         Store(x.re + base + s * kLanes, re[s]);
         Store(x.im + base + s * kLanes, im[s]);
       }
     } else {
-      for (std::int32_t s = 0; s < S; ++s) {
+      for (std::ptrdiff_t s = 0; s < S; ++s) {
         re[s] = Load<Vec>(x.re + base + s * kLanes);
         im[s] = Load<Vec>(x.im + base + s * kLanes);
       }
@@ -399,13 +503,12 @@ void TileSteps(FftSplit x, std::int32_t points, const FftFixedTables& tables) {
 // The spans of one block of `span` points, from that span down (forward) or
 // up to it (inverse), tiles included.
 template <bool kForward>
-void BlockSteps(FftSplit x, std::int32_t span, const FftFixedTables& tables) {
-  std::int32_t tileSpan = span;
+void BlockSteps(FftSplit x, std::ptrdiff_t span, const FftFixedTables& tables) {
+  std::ptrdiff_t tileSpan = span;
   while (tileSpan / 4 >= kLanes) tileSpan /= 4;
   if constexpr (kForward) {
-    for (std::int32_t s = span; s > tileSpan; s /= 4) {
-      MemoryStep<Vec, true>(x, span, s, tables);
-    }
+    if (span > tileSpan)
+      VectorSteps<true, true>(x, span, span, tileSpan * 4, tables);
   }
   if (tileSpan == kLanes) {
     TileSteps<kLanes, kForward>(x, span, tables);
@@ -413,49 +516,47 @@ void BlockSteps(FftSplit x, std::int32_t span, const FftFixedTables& tables) {
     TileSteps<2 * kLanes, kForward>(x, span, tables);
   }
   if constexpr (!kForward) {
-    for (std::int32_t s = tileSpan * 4; s <= span; s *= 4) {
-      MemoryStep<Vec, false>(x, span, s, tables);
-    }
+    if (span > tileSpan)
+      VectorSteps<false, true>(x, span, span, tileSpan * 4, tables);
   }
 }
 
 template <bool kForward>
-void Transform(FftSplit x, std::int32_t points, const FftFixedTables& tables) {
+void Transform(FftSplit x, std::ptrdiff_t points,
+               const FftFixedTables& tables) {
   if (points < kVectorMinPoints) {
     ScalarTransform<kForward>(x, points, tables);
     return;
   }
   // Spans above a cache block stream the whole signal; below, each block
   // runs all its remaining steps while it is in the first-level cache.
-  std::int32_t block = points;
+  std::ptrdiff_t block = points;
   while (block > kCacheBlockPoints) block /= 4;
   if constexpr (kForward) {
-    for (std::int32_t span = points; span > block; span /= 4) {
-      MemoryStep<Vec, true>(x, points, span, tables);
-    }
+    if (points > block)
+      VectorSteps<true, false>(x, points, points, block * 4, tables);
   }
-  for (std::int32_t base = 0; base < points; base += block) {
+  for (std::ptrdiff_t base = 0; base < points; base += block) {
     BlockSteps<kForward>({x.re + base, x.im + base}, block, tables);
   }
   if constexpr (!kForward) {
-    for (std::int32_t span = block * 4; span <= points; span *= 4) {
-      MemoryStep<Vec, false>(x, points, span, tables);
-    }
+    if (points > block)
+      VectorSteps<false, false>(x, points, points, block * 4, tables);
   }
 }
 
 // ---- Loading, product, way back ----------------------------------------
 
 // digits[from .. from+W) as doubles, zero at and beyond len.
-FFT_INLINE Vec DigitLanes(const Digit* digits, std::int32_t from,
-                          std::int32_t len) {
+FFT_INLINE Vec DigitLanes(const Digit* digits, std::ptrdiff_t from,
+                          std::ptrdiff_t len) {
   Vec v = {};
   if (from + kLanes <= len) {
     ByteVec bytes;
     std::memcpy(&bytes, digits + from, sizeof bytes);
     v = __builtin_convertvector(bytes, Vec);
   } else {
-    for (std::int32_t l = 0; l < kLanes && from + l < len; ++l) {
+    for (std::ptrdiff_t l = 0; l < kLanes && from + l < len; ++l) {
       v[l] = digits[from + l];
     }
   }
@@ -464,18 +565,18 @@ FFT_INLINE Vec DigitLanes(const Digit* digits, std::int32_t from,
 
 void Forward(const Digit* digits, std::int32_t len, std::int32_t logPoints,
              const FftFixedTables& tables, FftSplit x) {
-  const std::int32_t points = 1 << logPoints;
+  const std::ptrdiff_t points = 1 << logPoints;
   const double* wRe = tables.weightRe[logPoints];
   const double* wIm = tables.weightIm[logPoints];
   if (points < kLanes) {
-    for (std::int32_t j = 0; j < points; ++j) {
+    for (std::ptrdiff_t j = 0; j < points; ++j) {
       const double lo = j < len ? digits[j] : 0.0;
       const double hi = j + points < len ? digits[j + points] : 0.0;
       x.re[j] = lo * wRe[j] - hi * wIm[j];
       x.im[j] = lo * wIm[j] + hi * wRe[j];
     }
   } else {
-    for (std::int32_t j = 0; j < points; j += kLanes) {
+    for (std::ptrdiff_t j = 0; j < points; j += kLanes) {
       const Vec lo = DigitLanes(digits, j, len);
       const Vec hi = DigitLanes(digits, j + points, len);
       const Vec wr = Load<Vec>(wRe + j), wi = Load<Vec>(wIm + j);
@@ -487,7 +588,7 @@ void Forward(const Digit* digits, std::int32_t len, std::int32_t logPoints,
 }
 
 void Multiply(FftSplit a, FftSplit b, std::int32_t points) {
-  std::int32_t k = 0;
+  std::ptrdiff_t k = 0;
   for (; k + kLanes <= points; k += kLanes) {
     const Cx<Vec> x = {Load<Vec>(a.re + k), Load<Vec>(a.im + k)};
     const Cx<Vec> y = {Load<Vec>(b.re + k), Load<Vec>(b.im + k)};
@@ -506,9 +607,9 @@ void Multiply(FftSplit a, FftSplit b, std::int32_t points) {
 // Rounds W values, adds add[at..] (below addCount) and stores them at
 // values + at, at most `limit` of them; widens `margin` by their distances
 // from their integers.
-FFT_INLINE void RoundLanes(Vec v, std::int32_t at, std::int32_t limit,
+FFT_INLINE void RoundLanes(Vec v, std::ptrdiff_t at, std::ptrdiff_t limit,
                            std::int32_t* values, const std::int32_t* add,
-                           std::int32_t addCount, Vec* margin) {
+                           std::ptrdiff_t addCount, Vec* margin) {
   const Vec shift = Splat(kRoundingShift);
   const Vec rounded = (v + shift) - shift;
   Vec distance = v - rounded;
@@ -520,29 +621,29 @@ FFT_INLINE void RoundLanes(Vec v, std::int32_t at, std::int32_t limit,
     std::memcpy(&extra, add + at, sizeof extra);
     ints += extra;
   } else {
-    for (std::int32_t l = 0; l < kLanes && at + l < addCount; ++l) {
+    for (std::ptrdiff_t l = 0; l < kLanes && at + l < addCount; ++l) {
       ints[l] += add[at + l];
     }
   }
   if (limit >= kLanes) {
     std::memcpy(values + at, &ints, sizeof ints);
   } else {
-    for (std::int32_t l = 0; l < limit; ++l) values[at + l] = ints[l];
+    for (std::ptrdiff_t l = 0; l < limit; ++l) values[at + l] = ints[l];
   }
 }
 
 double Inverse(FftSplit x, std::int32_t logPoints, const FftFixedTables& tables,
                std::int32_t count, std::int32_t* values,
                const std::int32_t* add, std::int32_t addCount) {
-  const std::int32_t points = 1 << logPoints;
+  const std::ptrdiff_t points = 1 << logPoints;
   Transform<false>(x, points, tables);
   const double* wRe = tables.weightRe[logPoints];
   const double* wIm = tables.weightIm[logPoints];
-  const double scale = 1.0 / points;  // a power of two: exact
+  const double scale = 1.0 / static_cast<double>(points);  // exact
   double margin = 0.0;
   if (points < kLanes) {
-    for (std::int32_t k = 0; k < count; ++k) {
-      const std::int32_t j = k < points ? k : k - points;
+    for (std::ptrdiff_t k = 0; k < count; ++k) {
+      const std::ptrdiff_t j = k < points ? k : k - points;
       const Cx<double> c = TimesConjugate(Cx<double>{x.re[j], x.im[j]},
                                           Cx<double>{wRe[j], wIm[j]});
       const double v = (k < points ? c.re : c.im) * scale;
@@ -557,27 +658,29 @@ double Inverse(FftSplit x, std::int32_t logPoints, const FftFixedTables& tables,
   Vec widest = {};
   const Vec scaleLanes = Splat(scale);
   // Positions below M are the real parts, the rest the imaginary parts.
-  const std::int32_t low = count < points ? count : points;
-  for (std::int32_t j = 0; j < low; j += kLanes) {
+  const std::ptrdiff_t low = count < points ? count : points;
+  for (std::ptrdiff_t j = 0; j < low; j += kLanes) {
     const Cx<Vec> y = {Load<Vec>(x.re + j), Load<Vec>(x.im + j)};
     const Cx<Vec> w = {Load<Vec>(wRe + j), Load<Vec>(wIm + j)};
     RoundLanes(TimesConjugate(y, w).re * scaleLanes, j, low - j, values, add,
                addCount, &widest);
   }
-  for (std::int32_t j = 0; j < count - points; j += kLanes) {
+  for (std::ptrdiff_t j = 0; j < count - points; j += kLanes) {
     const Cx<Vec> y = {Load<Vec>(x.re + j), Load<Vec>(x.im + j)};
     const Cx<Vec> w = {Load<Vec>(wRe + j), Load<Vec>(wIm + j)};
     RoundLanes(TimesConjugate(y, w).im * scaleLanes, points + j,
                count - points - j, values, add, addCount, &widest);
   }
-  for (std::int32_t l = 0; l < kLanes; ++l) {
+  for (std::ptrdiff_t l = 0; l < kLanes; ++l) {
     margin = widest[l] > margin ? widest[l] : margin;
   }
   return margin;
 }
 
-}  // namespace
+}  // namespace FFT_KERNELS_NAMESPACE
 
 #undef FFT_INLINE
 
-extern const FftKernels FFT_KERNELS_NAME = {Forward, Multiply, Inverse};
+extern const FftKernels FFT_KERNELS_NAME = {FFT_KERNELS_NAMESPACE::Forward,
+                                            FFT_KERNELS_NAMESPACE::Multiply,
+                                            FFT_KERNELS_NAMESPACE::Inverse};

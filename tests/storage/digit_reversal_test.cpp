@@ -26,9 +26,10 @@ struct ReversalCase {
 
 TEST_F(DigitReversalTest, ReversingKeepsPositionsAndTwiceRestoresTheBytes) {
   const ReversalCase cases[] = {
-      {Held::kInSlot, 0},   {Held::kInSlot, 1}, {Held::kInSlot, 5},
-      {Held::kInSlot, 250}, {Held::kInFile, 1}, {Held::kInFile, 5},
-      {Held::kInFile, 250},
+      {Held::kInSlot, 0},   {Held::kInSlot, 1},     {Held::kInSlot, 5},
+      {Held::kInSlot, 15},  {Held::kInSlot, 16},    {Held::kInSlot, 17},
+      {Held::kInSlot, 250}, {Held::kInSlot, 10000}, {Held::kInFile, 1},
+      {Held::kInFile, 5},   {Held::kInFile, 250},
   };
   for (const ReversalCase& c : cases) {
     SCOPED_TRACE(testing::Message()
