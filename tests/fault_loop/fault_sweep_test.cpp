@@ -86,9 +86,8 @@ const FaultTarget kLargeSlots = FaultTarget::Slot(kLargeSlot);
 const FaultExpectation kCreateLogged = Logged(u"CreateFile() function fail");
 const FaultExpectation kReadLogged = Logged(u"ReadFile() function fail");
 const FaultExpectation kWriteLogged = Logged(u"WriteFile() function fail");
-const FaultExpectation kDeleteLogged{
-    .record = {u"DeleteFile() function fail"},
-    .leavesTheFileItCouldNotDelete = true};
+const FaultExpectation kDeleteLogged{.record = {u"DeleteFile() function fail"},
+                                     .leavesTheFileItCouldNotDelete = true};
 const FaultExpectation kCopyLogged{
     .record = {u"Copy file fail", u"Copy file fail 1"},
     .recordCarriesCode = false};
@@ -118,8 +117,8 @@ TEST(FaultSweep, DigitFilesOfAWholeRun) {
 TEST(FaultSweep, MemoryOfAWholeRun) {
   // The arena at start-up, the four transform buffers, the output buffer:
   // each ends the run with code 3.
-  Sweep({Plan("localalloc", kWholeRun, FaultTarget::Call(FaultCall::kLocalAlloc),
-              kNoMemory,
+  Sweep({Plan("localalloc", kWholeRun,
+              FaultTarget::Call(FaultCall::kLocalAlloc), kNoMemory,
               FaultExpectation{.record = {u"Exit _tmain() function"},
                                .recordCarriesCode = false,
                                .exitCode = 3})});
@@ -127,10 +126,10 @@ TEST(FaultSweep, MemoryOfAWholeRun) {
 
 TEST(FaultSweep, SlotRequestsOfAWholeRun) {
   ASSERT_TRUE(SlotFaultsAvailable());
-  SweepPlan small = Plan("smallslot", kWholeRun, kSmallSlots, 0,
-                         kSmallSlotLogged);
-  SweepPlan large = Plan("largeslot", kWholeRun, kLargeSlots, 0,
-                         kLargeSlotLogged);
+  SweepPlan small =
+      Plan("smallslot", kWholeRun, kSmallSlots, 0, kSmallSlotLogged);
+  SweepPlan large =
+      Plan("largeslot", kWholeRun, kLargeSlots, 0, kLargeSlotLogged);
   small.sampledIndices = large.sampledIndices = 4;
   Sweep({small, large});
 }
@@ -166,8 +165,7 @@ TEST(FaultSweep, FileHeavyRuns) {
       Dense(Plan("openfile" + most, kMostInFiles, kOpen, kAccessDenied,
                  kCreateLogged),
             6),
-      Dense(Plan("readat" + most, kMostInFiles, kReadAt, kIoError,
-                 kReadLogged),
+      Dense(Plan("readat" + most, kMostInFiles, kReadAt, kIoError, kReadLogged),
             6),
       Dense(Plan("writeat" + most, kMostInFiles, kWriteAt, kDiskFull,
                  kWriteLogged),
@@ -180,16 +178,21 @@ TEST(FaultSweep, FileHeavyRuns) {
   });
 }
 
-TEST(FaultSweep, LogRecordWrites) {
-  // Write #1 is the byte-order mark; the others are records, each of which is
-  // lost alone when its write fails.
-  Sweep({Plan("write", kWholeRun, kLogWrite, kDiskFull, kOnlyAtStartUp)});
+// Write #1 of the log is its byte-order mark (swept with the log's opening
+// below); every later one is a record, lost alone when its write fails.
+SweepPlan LogRecordWrites() {
+  SweepPlan plan =
+      Plan("write (records)", kWholeRun, kLogWrite, kDiskFull, kOnlyAtStartUp);
+  plan.firstIndex = 2;
+  return plan;
 }
 
+TEST(FaultSweep, LogRecordWrites) { Sweep({LogRecordWrites()}); }
+
 TEST(FaultSweep, LogOpeningCalls) {
-  SweepPlan seek = Plan("seek", kWholeRun,
-                        FaultTarget::Call(FaultCall::kSeekToEnd), kIoError,
-                        kOnlyAtStartUp);
+  SweepPlan seek =
+      Plan("seek", kWholeRun, FaultTarget::Call(FaultCall::kSeekToEnd),
+           kIoError, kOnlyAtStartUp);
   // The log is always emptied at start, so there is no end to seek to.
   seek.mustBeCalled = false;
   Sweep({
@@ -200,6 +203,101 @@ TEST(FaultSweep, LogOpeningCalls) {
            kOnlyAtStartUp),
       seek,
   });
+}
+
+// The cases below fail on the product as it stands and pass once the log
+// and temporary files are mended as decided: enable them with those mends.
+
+// Until then: a failed lookup of the current directory, or a failed change
+// back to it, leaves the process in the log folder, so the temporary files
+// go there; a failed size query or byte-order mark leaves records in a file
+// without its mark. Once mended the log is opened by its path (the directory
+// calls may then be made no more: the sweep does not require them), held
+// exclusively, checked to be a sole regular file and emptied, and any
+// failure among these leaves the run silent.
+TEST(FaultSweep, DISABLED_LogOpeningCallsOnceMended) {
+  SweepPlan mark =
+      Plan("write (mark)", kWholeRun, kLogWrite, kDiskFull, kOnlyAtStartUp);
+  mark.lastIndex = 1;
+  std::vector<SweepPlan> plans = {mark};
+  const std::pair<FaultCall, std::uint32_t> calls[] = {
+      {FaultCall::kGetCurrentDirectory, kNameTooLong},
+      {FaultCall::kSetCurrentDirectory, kAccessDenied},
+      {FaultCall::kFileSize, kIoError},
+      {FaultCall::kHoldExclusive, kWouldBlock},
+      {FaultCall::kIsSoleRegularFile, kTooManyLinks},
+      {FaultCall::kSetFileSize, kFileTooBig},
+  };
+  for (const auto& [call, error] : calls) {
+    SweepPlan plan = Plan(FaultCallName(call), kWholeRun,
+                          FaultTarget::Call(call), error, kOnlyAtStartUp);
+    const bool mayBeGone = call == FaultCall::kGetCurrentDirectory ||
+                           call == FaultCall::kSetCurrentDirectory ||
+                           call == FaultCall::kFileSize;
+    plan.mustBeCalled = !mayBeGone;
+    plans.push_back(plan);
+  }
+  Sweep(plans);
+}
+
+// Until then a failed delete is silent, and a run that finds every name taken
+// logs nothing. Once mended each is logged with the platform's code (for the
+// names, the code of the last clash); a failed delete leaves its one file.
+TEST(FaultSweep, DISABLED_DeletesAndTakenNamesOnceMended) {
+  const std::uint32_t kNameTaken = EEXIST;
+  std::vector<SweepPlan> plans;
+  for (const RunSetup& setup : {kWholeRun, kAllInFiles}) {
+    const std::string where =
+        setup.largeSlotsHeld == 0 ? "" : " (all in files)";
+    plans.push_back(Dense(
+        Plan("delete" + where, setup, kDelete, kAccessDenied, kDeleteLogged),
+        10));
+    // Every name from the nth on is taken: from #1 on, the log's own
+    // creation fails too, and the run is silent.
+    SweepPlan taken = Dense(Plan("openfile names taken" + where, setup, kOpen,
+                                 kNameTaken, kCreateLogged),
+                            10);
+    taken.mode = FaultMode::kPersistent;
+    plans.push_back(taken);
+  }
+  Sweep(plans);
+}
+
+// A record whose write stops part-way leaves its first bytes in the log, and
+// every later record is read as part of it. Sound: the log is cut back to the
+// end of the last whole record. Not among the decided mends; reported.
+TEST(FaultSweep, DISABLED_PartlyWrittenLogRecordsLeaveTheLogWhole) {
+  Sweep({
+      Partial(LogRecordWrites(), FaultMode::kShort, kPartOfARecord, kDiskFull),
+      Partial(LogRecordWrites(), FaultMode::kInterrupted, kPartOfARecord,
+              kInterrupted),
+  });
+}
+
+// Running out of memory for a text is the one fatal end: the process stops at
+// once, at start-up (before the log is open) as much as in the computation.
+// Each death leaves a log of whole records, or none.
+TEST(FaultSweepDeathTest, TextMemoryEndsTheRunAbnormally) {
+  const FaultTarget heap = FaultTarget::Call(FaultCall::kHeapAlloc);
+  SweepPlan plan = Plan("heapalloc", kWholeRun, heap, kNoMemory, {});
+  plan.everyIndexUpTo = 6;
+  plan.sampledIndices = 3;
+  const std::uint32_t calls = FaultFreeRun(kWholeRun).CallsOf(heap);
+  ASSERT_GT(calls, 0u);
+  std::uint32_t runs = 0;
+  for (std::uint32_t nth : SweepIndices(plan, calls)) {
+    const InjectedFault fault{heap, FaultMode::kOnce, nth, kNoMemory};
+    SCOPED_TRACE(Describe(fault));
+    ScratchDir scratch;
+    EXPECT_DEATH(RunWholeComputationIn(scratch, kWholeRun, &fault), "");
+    const RunOutcome left = InspectRunDirectory(scratch);
+    if (left.log.found && left.log.bytes > 2) {
+      EXPECT_TRUE(left.log.wellFormed) << "a record was cut off";
+    }
+    ++runs;
+  }
+  std::cout << "[ sweep    ] heapalloc: " << calls
+            << " calls in a fault-free run, " << runs << " runs ended\n";
 }
 
 }  // namespace

@@ -139,11 +139,13 @@ bool FaultFlush(PlatFile file) {
 }
 
 bool FaultSetFileSize(PlatFile file, std::uint64_t size) {
-  return !Fails(FaultCall::kSetFileSize, file) && Native().setFileSize(file, size);
+  return !Fails(FaultCall::kSetFileSize, file) &&
+         Native().setFileSize(file, size);
 }
 
 bool FaultHoldExclusive(PlatFile file) {
-  return !Fails(FaultCall::kHoldExclusive, file) && Native().holdExclusive(file);
+  return !Fails(FaultCall::kHoldExclusive, file) &&
+         Native().holdExclusive(file);
 }
 
 bool FaultIsSoleRegularFile(PlatFile file) {
@@ -297,13 +299,13 @@ std::uint32_t FaultsFired(FaultCall call) {
 
 const char* FaultCallName(FaultCall call) {
   static constexpr const char* kNames[] = {
-      "openfile",  "readat",   "writeat",      "write",
-      "seek",      "filesize", "flush",        "setfilesize",
-      "hold",      "issole",   "delete",       "copy",
-      "mkdir",     "chdir",    "getcwd",       "programpath",
-      "localalloc", "heapalloc",
+      "openfile",    "readat",     "writeat",     "write", "seek",
+      "filesize",    "flush",      "setfilesize", "hold",  "issole",
+      "delete",      "copy",       "mkdir",       "chdir", "getcwd",
+      "programpath", "localalloc", "heapalloc",
   };
-  static_assert(std::size(kNames) == static_cast<std::size_t>(FaultCall::kCount));
+  static_assert(std::size(kNames) ==
+                static_cast<std::size_t>(FaultCall::kCount));
   const auto k = static_cast<std::size_t>(call);
   return k < std::size(kNames) ? kNames[k] : "?";
 }

@@ -1,8 +1,9 @@
 // A fault-injecting platform for tests: it forwards every call to the real
 // backend and can make the Nth call of any kind fail with a chosen error code,
 // make a read or write short or cut it off part-way by an interruption, and
-// fix the local time, the clock and the program's path. The test programs install it once at start
-// (support/test_main.cpp); each test starts with no rule armed.
+// fix the local time, the clock and the program's path. The test programs
+// install it once at start (support/test_main.cpp); each test starts with no
+// rule armed.
 #pragma once
 
 #include <cstdint>

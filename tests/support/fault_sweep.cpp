@@ -64,8 +64,7 @@ void Arm(const InjectedFault& fault) {
                    fault.mode == FaultMode::kPersistent);
       break;
     case FaultMode::kShort:
-      FaultShortNth(fault.target.call, fault.nth, fault.keepBytes,
-                    fault.error);
+      FaultShortNth(fault.target.call, fault.nth, fault.keepBytes, fault.error);
       break;
     case FaultMode::kInterrupted:
       FaultInterruptNth(fault.target.call, fault.nth, fault.keepBytes,
@@ -91,8 +90,7 @@ void HoldLargeSlots(std::uint32_t held) {
 std::uint32_t SlotsStillTaken(std::uint32_t held) {
   std::uint32_t taken = 0;
   for (std::uint32_t i = 0; i < kSmallSlotCount + kLargeSlotCount; ++i) {
-    const bool isHeld =
-        i >= kSmallSlotCount && LargeCounter(1) - i < held;
+    const bool isHeld = i >= kSmallSlotCount && LargeCounter(1) - i < held;
     const std::uint8_t expected = isHeld ? 1 : 0;
     taken += gWorkPool.useCount[i] != expected;
     if (isHeld) gWorkPool.useCount[i] = 0;
@@ -141,8 +139,8 @@ void InspectDirectory(const ScratchDir& scratch,
        it != fs::recursive_directory_iterator(); it.increment(error)) {
     if (error) break;
     const std::string name = fs::relative(it->path(), root).generic_string();
-    const bool isLog = name == std::string("log/") + kLogName ||
-                       name == std::string(kLogName);
+    const bool isLog =
+        name == std::string("log/") + kLogName || name == std::string(kLogName);
     if (name == "log" && it->is_directory()) continue;
     if (isLog && !outcome->log.found) {
       logBytes = ReadWholeFile(it->path().string());
@@ -172,25 +170,6 @@ std::string Join(const std::vector<std::string>& names) {
   std::string out;
   for (const std::string& name : names) out += (out.empty() ? "" : ", ") + name;
   return out;
-}
-
-// Indices 1..n when there are few, else 1, n and a seeded sample between.
-std::vector<std::uint32_t> SweepIndices(const SweepPlan& plan,
-                                        std::uint32_t n) {
-  std::vector<std::uint32_t> indices;
-  if (n <= plan.everyIndexUpTo) {
-    for (std::uint32_t i = 1; i <= n; ++i) indices.push_back(i);
-    return indices;
-  }
-  std::set<std::uint32_t> chosen = {1, n};
-  // A fixed seed per plan, so that a failing index comes back on every run.
-  std::seed_seq seed(plan.name.begin(), plan.name.end());
-  std::mt19937 random(seed);
-  std::uniform_int_distribution<std::uint32_t> between(2, n - 1);
-  while (chosen.size() < std::min<std::size_t>(n, plan.sampledIndices + 2)) {
-    chosen.insert(between(random));
-  }
-  return {chosen.begin(), chosen.end()};
 }
 
 }  // namespace
@@ -295,9 +274,9 @@ const RunOutcome& FaultFreeRun(const RunSetup& setup) {
   static std::map<std::uint32_t, RunOutcome> runs;
   auto found = runs.find(setup.largeSlotsHeld);
   if (found == runs.end()) {
-    found = runs.emplace(setup.largeSlotsHeld,
-                         RunWholeComputation(setup, nullptr))
-                .first;
+    found =
+        runs.emplace(setup.largeSlotsHeld, RunWholeComputation(setup, nullptr))
+            .first;
     const RunOutcome& run = found->second;
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.log.wellFormed);
@@ -369,10 +348,9 @@ void CheckRun(const SweepPlan& plan, const InjectedFault& fault,
       return;
     case RunPhase::kPoolReserve:
       EXPECT_EQ(outcome.exitCode, 3);
-      EXPECT_EQ(log.records,
-                (std::vector<LogRecord>{
-                    ErrorRecord(u"LocalAlloc() function fail 0"),
-                    EnterRecord()}));
+      EXPECT_EQ(log.records, (std::vector<LogRecord>{
+                                 ErrorRecord(u"LocalAlloc() function fail 0"),
+                                 EnterRecord()}));
       return;
     case RunPhase::kEntry:
       break;
@@ -380,8 +358,8 @@ void CheckRun(const SweepPlan& plan, const InjectedFault& fault,
 
   EXPECT_EQ(outcome.exitCode, plan.expect.exitCode);
   ASSERT_TRUE(log.found && log.inLogFolder) << "the log is not in log/";
-  EXPECT_TRUE(log.wellFormed) << "the log is damaged (" << log.bytes
-                              << " bytes)";
+  EXPECT_TRUE(log.wellFormed)
+      << "the log is damaged (" << log.bytes << " bytes)";
   ASSERT_TRUE(outcome.recordsBeforeFault.has_value());
   const std::size_t before = *outcome.recordsBeforeFault;
   const std::vector<LogRecord>& all = clean.log.records;
@@ -426,6 +404,26 @@ void CheckRun(const SweepPlan& plan, const InjectedFault& fault,
       << "the record after the fault: " << ::testing::PrintToString(first);
   EXPECT_EQ(first.comCode, plan.expect.recordCarriesCode ? fault.error : 0u)
       << ::testing::PrintToString(first);
+}
+
+std::vector<std::uint32_t> SweepIndices(const SweepPlan& plan,
+                                        std::uint32_t n) {
+  const std::uint32_t first = plan.firstIndex;
+  const std::uint32_t last = std::min(plan.lastIndex, n);
+  std::vector<std::uint32_t> indices;
+  if (first > last) return indices;
+  if (last - first + 1 <= plan.everyIndexUpTo) {
+    for (std::uint32_t i = first; i <= last; ++i) indices.push_back(i);
+    return indices;
+  }
+  std::set<std::uint32_t> chosen = {first, last};
+  std::seed_seq seed(plan.name.begin(), plan.name.end());
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<std::uint32_t> between(first + 1, last - 1);
+  const std::size_t wanted =
+      std::min<std::size_t>(last - first + 1, plan.sampledIndices + 2);
+  while (chosen.size() < wanted) chosen.insert(between(random));
+  return {chosen.begin(), chosen.end()};
 }
 
 SweepFigures RunSweep(const SweepPlan& plan) {

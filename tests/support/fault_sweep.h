@@ -53,17 +53,17 @@ struct RunSetup {
 
 // Where the run was when the first fault fired.
 enum class RunPhase : std::uint8_t {
-  kNone,        // no fault fired
-  kLogOpening,  // opening the diagnostic log
-  kPoolReserve, // reserving the working-memory pool
-  kEntry,       // the entry function: the computation and its records
+  kNone,         // no fault fired
+  kLogOpening,   // opening the diagnostic log
+  kPoolReserve,  // reserving the working-memory pool
+  kEntry,        // the entry function: the computation and its records
 };
 
 struct LogShape {
   bool found = false;        // a log file exists
   bool inLogFolder = false;  // in log/ (else in the working directory)
   std::uint64_t bytes = 0;
-  bool wellFormed = false;   // byte-order mark, whole records only
+  bool wellFormed = false;  // byte-order mark, whole records only
   std::vector<LogRecord> records;
 };
 
@@ -127,7 +127,11 @@ struct SweepPlan {
   std::uint32_t error = 0;
   std::uint32_t keepBytes = 0;
   FaultExpectation expect;
-  // Where a run makes at most this many calls, every index is tried.
+  // The calls the sweep may hit: those numbered firstIndex to lastIndex
+  // (clipped to the run's calls), counted as in a fault-free run.
+  std::uint32_t firstIndex = 1;
+  std::uint32_t lastIndex = UINT32_MAX;
+  // Where the range holds at most this many calls, every index is tried.
   std::uint32_t everyIndexUpTo = 12;
   // Otherwise the first, the last and this many seeded indices between.
   std::uint32_t sampledIndices = 6;
@@ -138,9 +142,9 @@ struct SweepPlan {
 };
 
 struct SweepFigures {
-  std::uint32_t callsInRun = 0;  // in the fault-free run
-  std::uint32_t runs = 0;        // runs with a fault armed
-  std::uint32_t faultsFired = 0; // runs in which the fault fired
+  std::uint32_t callsInRun = 0;   // in the fault-free run
+  std::uint32_t runs = 0;         // runs with a fault armed
+  std::uint32_t faultsFired = 0;  // runs in which the fault fired
 };
 
 // The fault-free run of a setup, made once and kept: its records and call
@@ -150,6 +154,12 @@ const RunOutcome& FaultFreeRun(const RunSetup& setup);
 // Checks one run against the plan; failures name the fault.
 void CheckRun(const SweepPlan& plan, const InjectedFault& fault,
               const RunOutcome& outcome);
+
+// The indices a sweep tries among n calls, within the plan's range: all of
+// them when the range holds at most plan.everyIndexUpTo, else its first, its
+// last and plan.sampledIndices seeded ones between (the seed is the plan's
+// name, so a failing index comes back every time).
+std::vector<std::uint32_t> SweepIndices(const SweepPlan& plan, std::uint32_t n);
 
 // Sweeps the plan's target over the indices of a fault-free run and checks
 // every run; prints one line of figures.

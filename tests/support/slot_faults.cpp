@@ -85,9 +85,7 @@ std::uint32_t SlotFaultsFired(std::uint8_t kind) {
   return kind < kSlotKindCount ? gSlots.fired[kind] : 0;
 }
 
-void SlotFaultOnFire(void (*hook)(std::uint8_t kind)) {
-  gSlots.onFire = hook;
-}
+void SlotFaultOnFire(void (*hook)(std::uint8_t kind)) { gSlots.onFire = hook; }
 
 void SlotFaultReset() { gSlots = SlotFaultState{}; }
 
