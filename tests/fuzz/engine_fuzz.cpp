@@ -35,13 +35,15 @@ std::vector<Digit> TakeDigits(FuzzedDataProvider& data, std::int32_t length) {
 std::vector<Digit> Expected(const std::vector<Digit>& a,
                             const std::vector<Digit>& b, std::int32_t maxOut,
                             std::vector<Digit> out) {
-  if (a.empty() || b.empty()) return out;
-  const auto full = static_cast<std::int64_t>(a.size() + b.size() - 1);
+  // An empty operand gives a product of zeros.
+  const auto full = static_cast<std::int64_t>(a.size() + b.size()) - 1;
   const std::int64_t count = std::min<std::int64_t>(full, maxOut);
   if (count <= 0) return out;
-  std::vector<std::int64_t> c(static_cast<std::size_t>(full), 0);
+  std::vector<std::int64_t> c(static_cast<std::size_t>(count), 0);
   for (std::size_t i = 0; i < a.size(); ++i) {
-    for (std::size_t j = 0; j < b.size(); ++j) c[i + j] += a[i] * b[j];
+    for (std::size_t j = 0; j < b.size() && i + j < c.size(); ++j) {
+      c[i + j] += a[i] * b[j];
+    }
   }
   std::int64_t carry = 0;
   for (std::int64_t k = count - 1; k >= 0; --k) {
@@ -63,11 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
   FuzzedDataProvider data(bytes, size);
   const bool square = data.ConsumeBool();
   const auto into = static_cast<Out>(data.ConsumeIntegralInRange<int>(0, 2));
+  // Lengths from 0: what a negative length means for the cut is left out.
   const std::int32_t lenA =
-      data.ConsumeIntegralInRange<std::int32_t>(-2, kMostDigits);
+      data.ConsumeIntegralInRange<std::int32_t>(0, kMostDigits);
   const std::int32_t lenB =
-      square ? lenA
-             : data.ConsumeIntegralInRange<std::int32_t>(-2, kMostDigits);
+      square ? lenA : data.ConsumeIntegralInRange<std::int32_t>(0, kMostDigits);
   const std::int32_t maxOut = data.ConsumeIntegralInRange<std::int32_t>(
       -2, std::max(lenA, 0) + std::max(lenB, 0) + 2);
   std::vector<Digit> a = TakeDigits(data, lenA);

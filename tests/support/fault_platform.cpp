@@ -35,8 +35,10 @@ const PlatformCalls& Native() { return PlatformNative(); }
 // What the current call of the kind should do.
 enum class Verdict { kPass, kFail, kShort, kInterrupted };
 
-// file: the call's open file, or kInvalidFile.
-Verdict Judge(FaultCall call, PlatFile file, Rule** rule) {
+// file: the call's open file, or kInvalidFile. noBytes: a transfer of no
+// bytes, which a short rule cannot make short, so it passes and fires not.
+Verdict Judge(FaultCall call, PlatFile file, Rule** rule,
+              bool noBytes = false) {
   const int k = static_cast<int>(call);
   const std::uint32_t number = ++gState.calls[k];
   Rule& r = gState.rules[k];
@@ -45,6 +47,7 @@ Verdict Judge(FaultCall call, PlatFile file, Rule** rule) {
   if (number != r.failAt && !(r.persistent && number > r.failAt)) {
     return Verdict::kPass;
   }
+  if (r.shortTransfer && noBytes) return Verdict::kPass;
   ++gState.fired;
   ++gState.firedOfKind[k];
   if (gState.onFire != nullptr) gState.onFire(call, file);
@@ -70,7 +73,7 @@ template <typename Transfer>
 bool JudgedTransfer(FaultCall call, PlatFile file, std::uint32_t n,
                     std::uint32_t* moved, Transfer transfer) {
   Rule* rule;
-  switch (Judge(call, file, &rule)) {
+  switch (Judge(call, file, &rule, n == 0)) {
     case Verdict::kPass:
       return transfer(n, moved);
     case Verdict::kFail:
