@@ -300,4 +300,21 @@ TEST(FaultSweepDeathTest, TextMemoryEndsTheRunAbnormally) {
             << " calls in a fault-free run, " << runs << " runs ended\n";
 }
 
+// The same rules reach the test-only program variant through DF_FAULTS: with
+// no large slot ever, the whole program still ends normally, logs the missing
+// slots and leaves no digit file.
+TEST(FaultSweep, TheProgramVariantMeetsSlotRulesToo) {
+  ScratchDir scratch;
+  EXPECT_EQ(
+      RunProgramCopy(DIGITFORGE_VARIANT_EXE, {"DF_FAULTS=largeslot:1:0:p"}), 0);
+  bool found = false, bomOk = false;
+  const std::vector<LogRecord> records = ReadProgramLog(&found, &bomOk);
+  ASSERT_TRUE(found && bomOk);
+  ASSERT_GE(records.size(), 3u);
+  EXPECT_EQ(records.front(), EnterRecord());
+  EXPECT_EQ(records[1], ErrorRecord(u"LocalAlloc() function fail 2"));
+  EXPECT_EQ(records.back(), ExitRecord());
+  EXPECT_TRUE(TempDigitFiles().empty());
+}
+
 }  // namespace
