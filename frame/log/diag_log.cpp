@@ -121,10 +121,20 @@ void WriteLogRecord(std::u16string_view message, std::uint32_t comCode,
   if (TheDiagLog().logFile == kInvalidFile) return;
   const Text16 record = FormatText(
       kLogRecordFormat, {comCode, std::uint32_t{0}, externalCode, message});
-  std::uint32_t written;
+  const PlatFile file = TheDiagLog().logFile;
+  std::uint32_t written = 0;
   const auto bytes =
       static_cast<std::uint32_t>((record.size() + 1) * sizeof(char16_t));
-  PlatWrite(TheDiagLog().logFile, record.c_str(), bytes, &written);
+  if (PlatWrite(file, record.c_str(), bytes, &written) && written == bytes) {
+    return;
+  }
+  // The record is lost. Its first bytes would make every later record read
+  // as part of it, so the log goes back to the end of the last whole record.
+  std::uint64_t size = 0;
+  if (written > 0 && PlatFileSize(file, &size) && size >= written) {
+    PlatSetFileSize(file, size - written);
+    PlatSeekToEnd(file);
+  }
 }
 
 void CloseDiagLog() {

@@ -48,7 +48,8 @@ DiagLog& TheDiagLog();
 // emptied safely or started with its mark is closed again and leaves every
 // later record silent.
 void OpenDiagLog();
-// Appends one record; a record that cannot be written is lost without notice.
+// Appends one record. A record that cannot be written whole is lost without
+// notice and leaves none of its bytes in the log.
 void WriteLogRecord(std::u16string_view message, std::uint32_t comCode,
                     std::uint32_t externalCode);
 void CloseDiagLog();

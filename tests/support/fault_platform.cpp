@@ -2,6 +2,7 @@
 #include "tests/support/fault_platform.h"
 
 #include <cstring>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -10,6 +11,7 @@ struct Rule {
   std::uint32_t failAt = 0;  // call number that fails; 0 = none
   bool persistent = false;
   bool shortTransfer = false;
+  bool interrupted = false;  // moves keepBytes, then fails with error
   std::uint32_t keepBytes = 0;
   std::uint32_t error = 0;
 };
@@ -18,10 +20,12 @@ struct FaultState {
   Rule rules[static_cast<int>(FaultCall::kCount)];
   std::uint32_t calls[static_cast<int>(FaultCall::kCount)] = {};
   std::uint32_t fired = 0;
+  std::uint32_t firedOfKind[static_cast<int>(FaultCall::kCount)] = {};
   std::optional<PlatLocalTime> localTime;
   std::optional<std::int64_t> calendarSeconds;
   std::optional<std::u16string> programPath;
   void (*onFlush)(PlatFile file) = nullptr;
+  void (*onFire)(FaultCall call, PlatFile file) = nullptr;
 };
 
 constinit FaultState gState;
@@ -29,9 +33,12 @@ constinit FaultState gState;
 const PlatformCalls& Native() { return PlatformNative(); }
 
 // What the current call of the kind should do.
-enum class Verdict { kPass, kFail, kShort };
+enum class Verdict { kPass, kFail, kShort, kInterrupted };
 
-Verdict Judge(FaultCall call, Rule** rule) {
+// file: the call's open file, or kInvalidFile. noBytes: a transfer of no
+// bytes, which a short rule cannot make short, so it passes and fires not.
+Verdict Judge(FaultCall call, PlatFile file, Rule** rule,
+              bool noBytes = false) {
   const int k = static_cast<int>(call);
   const std::uint32_t number = ++gState.calls[k];
   Rule& r = gState.rules[k];
@@ -40,14 +47,18 @@ Verdict Judge(FaultCall call, Rule** rule) {
   if (number != r.failAt && !(r.persistent && number > r.failAt)) {
     return Verdict::kPass;
   }
+  if (r.shortTransfer && noBytes) return Verdict::kPass;
   ++gState.fired;
-  return r.shortTransfer ? Verdict::kShort : Verdict::kFail;
+  ++gState.firedOfKind[k];
+  if (gState.onFire != nullptr) gState.onFire(call, file);
+  if (r.shortTransfer) return Verdict::kShort;
+  return r.interrupted ? Verdict::kInterrupted : Verdict::kFail;
 }
 
 // Judges a call that can only succeed or fail; on a failure sets the error.
-bool Fails(FaultCall call) {
+bool Fails(FaultCall call, PlatFile file = kInvalidFile) {
   Rule* rule;
-  if (Judge(call, &rule) == Verdict::kPass) return false;
+  if (Judge(call, file, &rule) == Verdict::kPass) return false;
   Native().setLastError(rule->error);
   return true;
 }
@@ -59,10 +70,10 @@ PlatFile FaultOpenFile(const PlatChar* name, PlatCreate how, PlatShare share) {
 
 // A transfer under a rule: failed, short (keepBytes at most) or whole.
 template <typename Transfer>
-bool JudgedTransfer(FaultCall call, std::uint32_t n, std::uint32_t* moved,
-                    Transfer transfer) {
+bool JudgedTransfer(FaultCall call, PlatFile file, std::uint32_t n,
+                    std::uint32_t* moved, Transfer transfer) {
   Rule* rule;
-  switch (Judge(call, &rule)) {
+  switch (Judge(call, file, &rule, n == 0)) {
     case Verdict::kPass:
       return transfer(n, moved);
     case Verdict::kFail:
@@ -70,10 +81,22 @@ bool JudgedTransfer(FaultCall call, std::uint32_t n, std::uint32_t* moved,
       Native().setLastError(rule->error);
       return false;
     case Verdict::kShort: {
-      const std::uint32_t keep = rule->keepBytes < n ? rule->keepBytes : n;
+      // Short means short: at least one byte of those asked stays unmoved.
+      const std::uint32_t most = n > 0 ? n - 1 : 0;
+      const std::uint32_t keep =
+          rule->keepBytes < most ? rule->keepBytes : most;
       const bool ok = transfer(keep, moved);
       Native().setLastError(rule->error);
       return ok;
+    }
+    case Verdict::kInterrupted: {
+      // The bytes before the interruption did move; the call still fails.
+      const std::uint32_t keep = rule->keepBytes < n ? rule->keepBytes : n;
+      std::uint32_t done = 0;
+      if (keep > 0) transfer(keep, &done);
+      *moved = done;
+      Native().setLastError(rule->error);
+      return false;
     }
   }
   return false;
@@ -81,7 +104,7 @@ bool JudgedTransfer(FaultCall call, std::uint32_t n, std::uint32_t* moved,
 
 bool FaultReadAt(PlatFile file, std::uint64_t offset, void* buffer,
                  std::uint32_t n, std::uint32_t* moved) {
-  return JudgedTransfer(FaultCall::kReadAt, n, moved,
+  return JudgedTransfer(FaultCall::kReadAt, file, n, moved,
                         [&](std::uint32_t count, std::uint32_t* done) {
                           return Native().readAt(file, offset, buffer, count,
                                                  done);
@@ -90,7 +113,7 @@ bool FaultReadAt(PlatFile file, std::uint64_t offset, void* buffer,
 
 bool FaultWriteAt(PlatFile file, std::uint64_t offset, const void* buffer,
                   std::uint32_t n, std::uint32_t* moved) {
-  return JudgedTransfer(FaultCall::kWriteAt, n, moved,
+  return JudgedTransfer(FaultCall::kWriteAt, file, n, moved,
                         [&](std::uint32_t count, std::uint32_t* done) {
                           return Native().writeAt(file, offset, buffer, count,
                                                   done);
@@ -99,35 +122,37 @@ bool FaultWriteAt(PlatFile file, std::uint64_t offset, const void* buffer,
 
 bool FaultWrite(PlatFile file, const void* buffer, std::uint32_t n,
                 std::uint32_t* moved) {
-  return JudgedTransfer(FaultCall::kWrite, n, moved,
+  return JudgedTransfer(FaultCall::kWrite, file, n, moved,
                         [&](std::uint32_t count, std::uint32_t* done) {
                           return Native().write(file, buffer, count, done);
                         });
 }
 
 bool FaultSeekToEnd(PlatFile file) {
-  return !Fails(FaultCall::kSeekToEnd) && Native().seekToEnd(file);
+  return !Fails(FaultCall::kSeekToEnd, file) && Native().seekToEnd(file);
 }
 
 bool FaultFileSize(PlatFile file, std::uint64_t* size) {
-  return !Fails(FaultCall::kFileSize) && Native().fileSize(file, size);
+  return !Fails(FaultCall::kFileSize, file) && Native().fileSize(file, size);
 }
 
 bool FaultFlush(PlatFile file) {
   if (gState.onFlush != nullptr) gState.onFlush(file);
-  return !Fails(FaultCall::kFlush) && Native().flush(file);
+  return !Fails(FaultCall::kFlush, file) && Native().flush(file);
 }
 
 bool FaultSetFileSize(PlatFile file, std::uint64_t size) {
-  return !Fails(FaultCall::kSetFileSize) && Native().setFileSize(file, size);
+  return !Fails(FaultCall::kSetFileSize, file) &&
+         Native().setFileSize(file, size);
 }
 
 bool FaultHoldExclusive(PlatFile file) {
-  return !Fails(FaultCall::kHoldExclusive) && Native().holdExclusive(file);
+  return !Fails(FaultCall::kHoldExclusive, file) &&
+         Native().holdExclusive(file);
 }
 
 bool FaultIsSoleRegularFile(PlatFile file) {
-  return !Fails(FaultCall::kIsSoleRegularFile) &&
+  return !Fails(FaultCall::kIsSoleRegularFile, file) &&
          Native().isSoleRegularFile(file);
 }
 
@@ -138,7 +163,7 @@ bool FaultDeleteFile(const PlatChar* name) {
 }
 
 bool FaultCopyFileData(PlatFile source, PlatFile destination) {
-  return !Fails(FaultCall::kCopyFileData) &&
+  return !Fails(FaultCall::kCopyFileData, destination) &&
          Native().copyFileData(source, destination);
 }
 
@@ -259,7 +284,34 @@ std::uint32_t FaultCalls(FaultCall call) {
   return gState.calls[static_cast<int>(call)];
 }
 
+void FaultInterruptNth(FaultCall call, std::uint32_t nth,
+                       std::uint32_t keepBytes, std::uint32_t error,
+                       bool persistent) {
+  Arm(call, Rule{.failAt = nth,
+                 .persistent = persistent,
+                 .interrupted = true,
+                 .keepBytes = keepBytes,
+                 .error = error});
+}
+
 std::uint32_t FaultsFired() { return gState.fired; }
+
+std::uint32_t FaultsFired(FaultCall call) {
+  return gState.firedOfKind[static_cast<int>(call)];
+}
+
+const char* FaultCallName(FaultCall call) {
+  static constexpr const char* kNames[] = {
+      "openfile",    "readat",     "writeat",     "write", "seek",
+      "filesize",    "flush",      "setfilesize", "hold",  "issole",
+      "delete",      "copy",       "mkdir",       "chdir", "getcwd",
+      "programpath", "localalloc", "heapalloc",
+  };
+  static_assert(std::size(kNames) ==
+                static_cast<std::size_t>(FaultCall::kCount));
+  const auto k = static_cast<std::size_t>(call);
+  return k < std::size(kNames) ? kNames[k] : "?";
+}
 
 void FaultReset() { gState = FaultState{}; }
 
@@ -274,5 +326,9 @@ void FaultFixProgramPath(const std::string& path) {
 }
 
 void FaultOnFlush(void (*hook)(PlatFile file)) { gState.onFlush = hook; }
+
+void FaultOnFire(void (*hook)(FaultCall call, PlatFile file)) {
+  gState.onFire = hook;
+}
 
 void FaultPlatformInstall() { PlatformInstall(&kFaultCalls); }

@@ -1,8 +1,9 @@
 // A fault-injecting platform for tests: it forwards every call to the real
 // backend and can make the Nth call of any kind fail with a chosen error code,
-// make a read or write short, and fix the local time, the clock and the
-// program's path. The test programs install it once at start
-// (support/test_main.cpp); each test starts with no rule armed.
+// make a read or write short or cut it off part-way by an interruption, and
+// fix the local time, the clock and the program's path. The test programs
+// install it once at start (support/test_main.cpp); each test starts with no
+// rule armed.
 #pragma once
 
 #include <cstdint>
@@ -36,13 +37,25 @@ enum class FaultCall : std::uint8_t {
 // with persistent, every call from the nth on fails.
 void FaultFailNth(FaultCall call, std::uint32_t nth, std::uint32_t error,
                   bool persistent = false);
-// Makes the nth transfer of the kind move only keepBytes bytes and report
-// success, leaving error as the last-error code (a short transfer).
+// Makes the nth transfer of the kind move only keepBytes bytes (fewer than
+// asked in any case) and report success, leaving error as the last-error code
+// (a short transfer).
 void FaultShortNth(FaultCall call, std::uint32_t nth, std::uint32_t keepBytes,
                    std::uint32_t error = 0);
-// Calls of the kind seen since the last reset, and faults fired.
+// Makes the nth call of the kind (with persistent, every call from the nth on)
+// behave as a call that a signal interrupted and that the system did not
+// restart: a transfer moves keepBytes bytes (fewer when fewer were asked),
+// then fails with error; any other kind fails with error.
+void FaultInterruptNth(FaultCall call, std::uint32_t nth,
+                       std::uint32_t keepBytes, std::uint32_t error,
+                       bool persistent = false);
+// Calls of the kind seen since the last reset, and faults fired (in all, and
+// of the kind).
 std::uint32_t FaultCalls(FaultCall call);
 std::uint32_t FaultsFired();
+std::uint32_t FaultsFired(FaultCall call);
+// A short name of the kind, for messages ("openfile", "readat", ...).
+const char* FaultCallName(FaultCall call);
 // Disarms every rule and clears every count and fixed value.
 void FaultReset();
 
@@ -54,6 +67,10 @@ void FaultFixProgramPath(const std::string& path);
 // Calls hook with the file before every flush passes to the backend, so a
 // test can look at a file at the moment the program flushes it.
 void FaultOnFlush(void (*hook)(PlatFile file));
+// Calls hook each time a rule makes a call fail, before the failure reaches
+// the program; file is the call's open file, or kInvalidFile for a call that
+// takes a name or none. FaultReset removes it.
+void FaultOnFire(void (*hook)(FaultCall call, PlatFile file));
 
 // Installs the decorator over the native backend (idempotent).
 void FaultPlatformInstall();

@@ -1,44 +1,39 @@
 // The test-only Digitforge variant: the program's start-up and entry function
 // on the fault-injecting platform. Before start-up it reads DF_FAULTS, a
-// comma-separated list of "<call>:<nth>:<error>" rules such as
-// "localalloc:1:12", and arms them. The shipped program has none of this.
+// comma-separated list of "<call>:<nth>:<error>[:p]" rules such as
+// "localalloc:1:12", and arms them; ":p" makes the rule persistent (every
+// call from the nth on fails). <call> is any name FaultCallName gives
+// ("openfile", "readat", "writeat", "write", "delete", "copy", "mkdir", ...)
+// or "smallslot"/"largeslot" for the pool's slot requests. The shipped
+// program has none of this.
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "frame/entry.h"
 #include "frame/startup.h"
+#include "storage/work_pool.h"
 #include "tests/support/fault_platform.h"
+#include "tests/support/slot_faults.h"
 
 namespace {
-
-struct NamedCall {
-  const char* name;
-  FaultCall call;
-};
-
-constexpr NamedCall kCalls[] = {
-    {"openfile", FaultCall::kOpenFile},
-    {"readat", FaultCall::kReadAt},
-    {"writeat", FaultCall::kWriteAt},
-    {"write", FaultCall::kWrite},
-    {"flush", FaultCall::kFlush},
-    {"copy", FaultCall::kCopyFileData},
-    {"localalloc", FaultCall::kLocalAlloc},
-    {"mkdir", FaultCall::kCreateDirectory},
-};
 
 void ArmRule(const std::string& rule) {
   const std::size_t a = rule.find(':');
   const std::size_t b = rule.find(':', a + 1);
   if (a == std::string::npos || b == std::string::npos) return;
+  const std::size_t c = rule.find(':', b + 1);
   const std::string name = rule.substr(0, a);
   const auto nth = static_cast<std::uint32_t>(
       std::strtoul(rule.substr(a + 1, b - a - 1).c_str(), nullptr, 10));
   const auto error = static_cast<std::uint32_t>(
-      std::strtoul(rule.substr(b + 1).c_str(), nullptr, 10));
-  for (const NamedCall& known : kCalls) {
-    if (name == known.name) FaultFailNth(known.call, nth, error);
+      std::strtoul(rule.substr(b + 1, c - b - 1).c_str(), nullptr, 10));
+  const bool persistent = c != std::string::npos && rule.substr(c + 1) == "p";
+  if (name == "smallslot") SlotFailNth(kSmallSlot, nth, persistent);
+  if (name == "largeslot") SlotFailNth(kLargeSlot, nth, persistent);
+  for (int k = 0; k < static_cast<int>(FaultCall::kCount); ++k) {
+    const auto call = static_cast<FaultCall>(k);
+    if (name == FaultCallName(call)) FaultFailNth(call, nth, error, persistent);
   }
 }
 

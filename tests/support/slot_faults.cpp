@@ -1,0 +1,99 @@
+// The counting wrapper of AllocSlot and its rules.
+#include "tests/support/slot_faults.h"
+
+#include "storage/work_pool.h"
+
+namespace {
+
+struct SlotRule {
+  std::uint32_t failAt = 0;  // request number that fails; 0 = none
+  bool persistent = false;
+};
+
+struct SlotFaultState {
+  SlotRule rules[kSlotKindCount];
+  std::uint32_t requests[kSlotKindCount] = {};
+  std::uint32_t fired[kSlotKindCount] = {};
+  void (*onFire)(std::uint8_t kind) = nullptr;
+};
+
+constinit SlotFaultState gSlots;
+constinit bool gWrapSeen = false;
+
+// The counters of the kind's slots in gWorkPool.useCount.
+struct CounterRange {
+  std::uint32_t first;
+  std::uint32_t count;
+};
+CounterRange CountersOf(std::uint8_t kind) {
+  if (kind == kSmallSlot) return {0, kSmallSlotCount};
+  return {kSmallSlotCount, kLargeSlotCount};
+}
+
+bool Fires(std::uint8_t kind) {
+  if (kind >= kSlotKindCount) return false;
+  const std::uint32_t number = ++gSlots.requests[kind];
+  const SlotRule& rule = gSlots.rules[kind];
+  if (rule.failAt == 0) return false;
+  if (number != rule.failAt && !(rule.persistent && number > rule.failAt)) {
+    return false;
+  }
+  ++gSlots.fired[kind];
+  if (gSlots.onFire != nullptr) gSlots.onFire(kind);
+  return true;
+}
+
+}  // namespace
+
+// The linker sends the product's calls of AllocSlot(std::uint8_t) here and
+// names the original __real_<mangled name>.
+extern "C" Digit* __real__Z9AllocSloth(std::uint8_t kind);
+
+extern "C" Digit* __wrap__Z9AllocSloth(std::uint8_t kind) {
+  gWrapSeen = true;
+  if (!Fires(kind)) return __real__Z9AllocSloth(kind);
+  // Every free slot of the kind looks taken for this one request; the real
+  // AllocSlot then refuses it as it would in a full pool, with its record.
+  const CounterRange range = CountersOf(kind);
+  bool madeTaken[kLargeSlotCount > kSmallSlotCount ? kLargeSlotCount
+                                                   : kSmallSlotCount] = {};
+  for (std::uint32_t i = 0; i < range.count; ++i) {
+    std::uint8_t& counter = gWorkPool.useCount[range.first + i];
+    if (counter == 0) {
+      counter = 1;
+      madeTaken[i] = true;
+    }
+  }
+  Digit* slot = __real__Z9AllocSloth(kind);
+  for (std::uint32_t i = 0; i < range.count; ++i) {
+    if (madeTaken[i]) gWorkPool.useCount[range.first + i] = 0;
+  }
+  return slot;
+}
+
+void SlotFailNth(std::uint8_t kind, std::uint32_t nth, bool persistent) {
+  if (kind >= kSlotKindCount) return;
+  gSlots.requests[kind] = 0;
+  gSlots.rules[kind] = SlotRule{.failAt = nth, .persistent = persistent};
+}
+
+std::uint32_t SlotRequests(std::uint8_t kind) {
+  return kind < kSlotKindCount ? gSlots.requests[kind] : 0;
+}
+
+std::uint32_t SlotFaultsFired(std::uint8_t kind) {
+  return kind < kSlotKindCount ? gSlots.fired[kind] : 0;
+}
+
+void SlotFaultOnFire(void (*hook)(std::uint8_t kind)) { gSlots.onFire = hook; }
+
+void SlotFaultReset() { gSlots = SlotFaultState{}; }
+
+// A request that passes the wrapper proves the wrap is in place. The probe
+// asks for a kind the pool does not have: the real AllocSlot gives null for
+// it silently and nothing is counted.
+bool SlotFaultsAvailable() {
+  constexpr std::uint8_t kNoSuchKind = 255;
+  if (!gWrapSeen) AllocSlot(kNoSuchKind);
+  return gWrapSeen;
+}
