@@ -48,7 +48,7 @@ void StampCurrentMinute(platform::StampFile& file) {
 int RunClockstamp() noexcept {
   platform::StampFile file;
   if (platform::OpenStampFile(kStampFileName, file) !=
-      platform::OpenOutcome::ok)
+      platform::OpenOutcome::kOk)
     return kExitCode;
   StampCurrentMinute(file);
   platform::CloseStampFile(file);

@@ -53,12 +53,6 @@ bool PlatCopyFileData(PlatFile source, PlatFile destination) {
 bool PlatCreateDirectory(const PlatChar* name) {
   return Calls().createDirectory(name);
 }
-bool PlatSetCurrentDirectory(const PlatChar* name) {
-  return Calls().setCurrentDirectory(name);
-}
-bool PlatGetCurrentDirectory(PlatChar* buffer, std::uint32_t capacity) {
-  return Calls().getCurrentDirectory(buffer, capacity);
-}
 bool PlatGetProgramPath(PlatChar* buffer, std::uint32_t capacity) {
   return Calls().getProgramPath(buffer, capacity);
 }

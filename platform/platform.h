@@ -87,10 +87,8 @@ struct PlatformCalls {
 
   // Directories and the program's own place.
   bool (*createDirectory)(const PlatChar* name);
-  bool (*setCurrentDirectory)(const PlatChar* name);
-  // Both fill a caller buffer of `capacity` units with a null-terminated path
-  // and fail (with nothing promised about the buffer) when it does not fit.
-  bool (*getCurrentDirectory)(PlatChar* buffer, std::uint32_t capacity);
+  // Fills a caller buffer of `capacity` units with a null-terminated path
+  // and fails (with nothing promised about the buffer) when it does not fit.
   bool (*getProgramPath)(PlatChar* buffer, std::uint32_t capacity);
   // True when the name exists and is a directory.
   bool (*isDirectory)(const PlatChar* name);
@@ -139,8 +137,6 @@ void PlatClose(PlatFile file);
 bool PlatDeleteFile(const PlatChar* name);
 bool PlatCopyFileData(PlatFile source, PlatFile destination);
 bool PlatCreateDirectory(const PlatChar* name);
-bool PlatSetCurrentDirectory(const PlatChar* name);
-bool PlatGetCurrentDirectory(PlatChar* buffer, std::uint32_t capacity);
 bool PlatGetProgramPath(PlatChar* buffer, std::uint32_t capacity);
 bool PlatIsDirectory(const PlatChar* name);
 void PlatGetLocalTime(PlatLocalTime* out);

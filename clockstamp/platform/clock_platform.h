@@ -22,10 +22,10 @@ struct CalendarTime {
 };
 
 enum class OpenOutcome {
-  ok,         // the file is held for exclusive writing; its contents are still
-              // untouched
-  backedOff,  // someone else has the file, or the name is not a plain file we
-              // may write
+  // The file is held for exclusive writing; its contents are still untouched.
+  kOk,
+  // Someone else has the file, or the name is not a plain file we may write.
+  kBackedOff,
 };
 
 // The stamp file while held open. Opaque to the program: each backend keeps

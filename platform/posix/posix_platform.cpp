@@ -192,10 +192,6 @@ bool PosixCreateDirectory(const PlatChar* name) {
   return ::mkdir(PosixPathFromUtf16(name).c_str(), 0777) == 0;
 }
 
-bool PosixSetCurrentDirectory(const PlatChar* name) {
-  return ::chdir(PosixPathFromUtf16(name).c_str()) == 0;
-}
-
 bool CopyToCaller(const std::u16string& text, PlatChar* buffer,
                   std::uint32_t capacity) {
   if (text.size() + 1 > capacity) {
@@ -204,12 +200,6 @@ bool CopyToCaller(const std::u16string& text, PlatChar* buffer,
   }
   std::memcpy(buffer, text.c_str(), (text.size() + 1) * sizeof(PlatChar));
   return true;
-}
-
-bool PosixGetCurrentDirectory(PlatChar* buffer, std::uint32_t capacity) {
-  char path[PATH_MAX];
-  if (::getcwd(path, sizeof path) == nullptr) return false;
-  return CopyToCaller(Utf16FromPosixPath(path), buffer, capacity);
 }
 
 bool PosixGetProgramPath(PlatChar* buffer, std::uint32_t capacity) {
@@ -277,8 +267,6 @@ constexpr PlatformCalls kPosixCalls = {
     .deleteFile = PosixDeleteFile,
     .copyFileData = PosixCopyFileData,
     .createDirectory = PosixCreateDirectory,
-    .setCurrentDirectory = PosixSetCurrentDirectory,
-    .getCurrentDirectory = PosixGetCurrentDirectory,
     .getProgramPath = PosixGetProgramPath,
     .isDirectory = PosixIsDirectory,
     .localTime = PosixLocalTime,

@@ -233,23 +233,6 @@ bool WindowsCreateDirectory(const PlatChar* name) {
   return CreateDirectoryW(Wide(name), nullptr) != FALSE;
 }
 
-bool WindowsSetCurrentDirectory(const PlatChar* name) {
-  return SetCurrentDirectoryW(Wide(name)) != FALSE;
-}
-
-// The directory calls report the length without the terminator when the
-// path fits, and the room it needs (terminator included) when it does not.
-bool WindowsGetCurrentDirectory(PlatChar* buffer, std::uint32_t capacity) {
-  const DWORD length =
-      GetCurrentDirectoryW(capacity, reinterpret_cast<wchar_t*>(buffer));
-  if (length == 0) return false;
-  if (length >= capacity) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return false;
-  }
-  return true;
-}
-
 // A path that fills the whole buffer has been cut, and need not be
 // terminated, so a result equal to the capacity is a failure.
 bool WindowsGetProgramPath(PlatChar* buffer, std::uint32_t capacity) {
@@ -337,8 +320,6 @@ constexpr PlatformCalls kWindowsCalls = {
     .deleteFile = WindowsDeleteFile,
     .copyFileData = WindowsCopyFileData,
     .createDirectory = WindowsCreateDirectory,
-    .setCurrentDirectory = WindowsSetCurrentDirectory,
-    .getCurrentDirectory = WindowsGetCurrentDirectory,
     .getProgramPath = WindowsGetProgramPath,
     .isDirectory = WindowsIsDirectory,
     .localTime = WindowsLocalTime,

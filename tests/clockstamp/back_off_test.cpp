@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The kernel refuses a write lease to a process that neither owns the file nor
 // has CAP_LEASE. As root the test sets that up by running Clockstamp as another
 // user on a file root owns.
-enum class Holder { none, plainWriter, stampLockWriter };
+enum class Holder { kNone, kPlainWriter, kStampLockWriter };
 
 struct LeaselessCase {
   const char* name;
@@ -215,9 +215,9 @@ TEST_P(LeaselessTest, FallsBackOnTheFlock) {
                       fs::perms::others_read | fs::perms::others_write);
 
   std::optional<testos::FileHolder> holder;
-  if (GetParam().holder != Holder::none) {
+  if (GetParam().holder != Holder::kNone) {
     holder.emplace(FILE_HOLDER_EXE, kStampName, testos::HoldMode::kWriteOnly,
-                   GetParam().holder == Holder::stampLockWriter);
+                   GetParam().holder == Holder::kStampLockWriter);
     ASSERT_TRUE(holder->Holding());
   }
   EXPECT_EQ(testos::RunInChildAsOtherUser(&RunClockstamp), "exited 0");
@@ -228,13 +228,13 @@ TEST_P(LeaselessTest, FallsBackOnTheFlock) {
 INSTANTIATE_TEST_SUITE_P(
     Holders, LeaselessTest,
     ::testing::Values(
-        LeaselessCase{"NoHolder", Holder::none, true},
+        LeaselessCase{"NoHolder", Holder::kNone, true},
         // Another Clockstamp (or anything taking the same flock)
         // still keeps it out.
-        LeaselessCase{"FlockHolder", Holder::stampLockWriter, false},
+        LeaselessCase{"FlockHolder", Holder::kStampLockWriter, false},
         // The known gap: without a lease a writer that takes no
         // lock goes unnoticed.
-        LeaselessCase{"PlainWriterUndetected", Holder::plainWriter, true}),
+        LeaselessCase{"PlainWriterUndetected", Holder::kPlainWriter, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- A write that fails

@@ -205,17 +205,15 @@ TEST(FaultSweep, LogOpeningCalls) {
   });
 }
 
-// The log is opened by its path (the directory calls are made no more),
-// held exclusively, checked to be a sole regular file and emptied; any
-// failure among these leaves the run silent, never a log without its mark.
+// The log is opened by its path, held exclusively, checked to be a sole regular
+// file and emptied; any failure among these leaves the run silent, never a log
+// without its mark.
 TEST(FaultSweep, LogOpeningHoldAndCheck) {
   SweepPlan mark =
       Plan("write (mark)", kWholeRun, kLogWrite, kDiskFull, kOnlyAtStartUp);
   mark.lastIndex = 1;
   std::vector<SweepPlan> plans = {mark};
   const std::pair<FaultCall, std::uint32_t> calls[] = {
-      {FaultCall::kGetCurrentDirectory, kNameTooLong},
-      {FaultCall::kSetCurrentDirectory, kAccessDenied},
       {FaultCall::kFileSize, kIoError},
       {FaultCall::kHoldExclusive, kWouldBlock},
       {FaultCall::kIsSoleRegularFile, kTooManyLinks},
@@ -224,9 +222,7 @@ TEST(FaultSweep, LogOpeningHoldAndCheck) {
   for (const auto& [call, error] : calls) {
     SweepPlan plan = Plan(FaultCallName(call), kWholeRun,
                           FaultTarget::Call(call), error, kOnlyAtStartUp);
-    const bool mayBeGone = call == FaultCall::kGetCurrentDirectory ||
-                           call == FaultCall::kSetCurrentDirectory ||
-                           call == FaultCall::kFileSize;
+    const bool mayBeGone = call == FaultCall::kFileSize;
     plan.mustBeCalled = !mayBeGone;
     plans.push_back(plan);
   }

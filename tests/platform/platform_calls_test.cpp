@@ -165,15 +165,8 @@ TEST_F(PlatformCallsTest, ASecondNameOrADirectoryIsNoSoleRegularFile) {
   EXPECT_FALSE(Native().isDirectory(u"missing"));
 }
 
-TEST_F(PlatformCallsTest, PathsFitTheCallersBufferOrTheCallFails) {
+TEST_F(PlatformCallsTest, TheProgramPathFitsTheCallersBufferOrTheCallFails) {
   PlatChar buffer[4096];
-  ASSERT_TRUE(Native().getCurrentDirectory(buffer, 4096));
-  const std::u16string current(buffer);
-  EXPECT_EQ(fs::path(current), fs::current_path());
-  const auto exact = static_cast<std::uint32_t>(current.size() + 1);
-  EXPECT_TRUE(Native().getCurrentDirectory(buffer, exact));
-  EXPECT_FALSE(Native().getCurrentDirectory(buffer, exact - 1));
-
   ASSERT_TRUE(Native().getProgramPath(buffer, 4096));
   const std::u16string program(buffer);
   EXPECT_TRUE(fs::exists(fs::path(program))) << fs::path(program);

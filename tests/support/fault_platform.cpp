@@ -171,16 +171,6 @@ bool FaultCreateDirectory(const PlatChar* name) {
   return !Fails(FaultCall::kCreateDirectory) && Native().createDirectory(name);
 }
 
-bool FaultSetCurrentDirectory(const PlatChar* name) {
-  return !Fails(FaultCall::kSetCurrentDirectory) &&
-         Native().setCurrentDirectory(name);
-}
-
-bool FaultGetCurrentDirectory(PlatChar* buffer, std::uint32_t capacity) {
-  return !Fails(FaultCall::kGetCurrentDirectory) &&
-         Native().getCurrentDirectory(buffer, capacity);
-}
-
 bool FaultGetProgramPath(PlatChar* buffer, std::uint32_t capacity) {
   if (Fails(FaultCall::kGetProgramPath)) return false;
   if (!gState.programPath) return Native().getProgramPath(buffer, capacity);
@@ -242,8 +232,6 @@ constexpr PlatformCalls kFaultCalls = {
     .deleteFile = FaultDeleteFile,
     .copyFileData = FaultCopyFileData,
     .createDirectory = FaultCreateDirectory,
-    .setCurrentDirectory = FaultSetCurrentDirectory,
-    .getCurrentDirectory = FaultGetCurrentDirectory,
     .getProgramPath = FaultGetProgramPath,
     .isDirectory = FaultIsDirectory,
     .localTime = FaultLocalTime,
@@ -302,10 +290,10 @@ std::uint32_t FaultsFired(FaultCall call) {
 
 const char* FaultCallName(FaultCall call) {
   static constexpr const char* kNames[] = {
-      "openfile",    "readat",     "writeat",     "write", "seek",
-      "filesize",    "flush",      "setfilesize", "hold",  "issole",
-      "delete",      "copy",       "mkdir",       "chdir", "getcwd",
-      "programpath", "localalloc", "heapalloc",
+      "openfile", "readat",      "writeat",    "write",
+      "seek",     "filesize",    "flush",      "setfilesize",
+      "hold",     "issole",      "delete",     "copy",
+      "mkdir",    "programpath", "localalloc", "heapalloc",
   };
   static_assert(std::size(kNames) ==
                 static_cast<std::size_t>(FaultCall::kCount));

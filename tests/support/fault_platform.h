@@ -25,8 +25,6 @@ enum class FaultCall : std::uint8_t {
   kDeleteFile,
   kCopyFileData,
   kCreateDirectory,
-  kSetCurrentDirectory,
-  kGetCurrentDirectory,
   kGetProgramPath,
   kLocalAlloc,
   kHeapAlloc,

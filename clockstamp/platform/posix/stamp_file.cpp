@@ -56,7 +56,7 @@ constexpr int kOpenFlags =
 constexpr mode_t kNewFileMode =
     0666;  // narrowed by the umask, as for any new file
 
-enum class LeaseResult { held, unavailable, refused };
+enum class LeaseResult { kHeld, kUnavailable, kRefused };
 
 // The lease-break signal (SIGIO, the default) would end the process when
 // another process opens the file while the lease is held. It is ignored for
@@ -112,13 +112,13 @@ bool LockAgainstOtherStamps(int fd) {
 
 LeaseResult TakeWriteLease(int fd) {
   IgnoreLeaseBreakSignal();
-  if (fcntl(fd, F_SETLEASE, F_WRLCK) == 0) return LeaseResult::held;
+  if (fcntl(fd, F_SETLEASE, F_WRLCK) == 0) return LeaseResult::kHeld;
   const int error = errno;
   RestoreLeaseBreakSignal();
   // EAGAIN means the file is open elsewhere; any error we cannot explain is
   // treated the same.
-  return error == EINVAL || error == EACCES ? LeaseResult::unavailable
-                                            : LeaseResult::refused;
+  return error == EINVAL || error == EACCES ? LeaseResult::kUnavailable
+                                            : LeaseResult::kRefused;
 }
 
 // Writes all of `bytes` from offset 0, resuming after interruptions and short
@@ -156,19 +156,19 @@ bool ReadFromStart(int fd, std::span<std::uint8_t> into, std::size_t* got) {
 OpenOutcome OpenStampFile(const char* name, StampFile& file) noexcept {
   file = StampFile{};
   const int fd = open(name, kOpenFlags, kNewFileMode);
-  if (fd < 0) return OpenOutcome::backedOff;
+  if (fd < 0) return OpenOutcome::kBackedOff;
 
-  LeaseResult lease = LeaseResult::refused;
+  LeaseResult lease = LeaseResult::kRefused;
   if (IsPlainSingleNameFile(fd) && LockAgainstOtherStamps(fd))
     lease = TakeWriteLease(fd);
-  if (lease == LeaseResult::refused) {
+  if (lease == LeaseResult::kRefused) {
     close(fd);  // also drops the flock, if taken
-    return OpenOutcome::backedOff;
+    return OpenOutcome::kBackedOff;
   }
   file.handle = fd;
-  file.leased = lease == LeaseResult::held;
+  file.leased = lease == LeaseResult::kHeld;
   IgnoreFileSizeSignal();
-  return OpenOutcome::ok;
+  return OpenOutcome::kOk;
 }
 
 bool ReplaceStampContents(StampFile& file,

@@ -113,18 +113,18 @@ bool CutTo(HANDLE handle, std::size_t length) {
 OpenOutcome OpenStampFile(const char* name, StampFile& file) noexcept {
   file = StampFile{};
   const std::wstring wide = WideName(name);
-  if (wide.empty()) return OpenOutcome::backedOff;
+  if (wide.empty()) return OpenOutcome::kBackedOff;
   const HANDLE handle = CreateFileW(
       wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
       OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
       nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return OpenOutcome::backedOff;
+  if (handle == INVALID_HANDLE_VALUE) return OpenOutcome::kBackedOff;
   if (!IsPlainSingleNameFile(handle)) {
     CloseHandle(handle);
-    return OpenOutcome::backedOff;
+    return OpenOutcome::kBackedOff;
   }
   file.handle = reinterpret_cast<std::intptr_t>(handle);
-  return OpenOutcome::ok;
+  return OpenOutcome::kOk;
 }
 
 // The new bytes are written over the old ones first and the file is cut to
