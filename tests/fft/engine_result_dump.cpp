@@ -16,15 +16,7 @@ namespace {
 
 std::string gFlushed;
 
-void CaptureFlushed(PlatFile file) {
-  std::uint64_t size = 0;
-  PlatFileSize(file, &size);
-  std::string bytes(size, '\0');
-  std::uint32_t moved = 0;
-  PlatReadAt(file, 0, bytes.data(), static_cast<std::uint32_t>(size), &moved);
-  bytes.resize(moved);
-  gFlushed = bytes;
-}
+void CaptureFlushed(PlatFile file) { gFlushed = ContentOfOpenFile(file); }
 
 }  // namespace
 

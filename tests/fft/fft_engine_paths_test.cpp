@@ -15,27 +15,13 @@
 #include "fft/engine/fft_engine.h"
 #include "pi/compute_pi.h"
 #include "platform/platform.h"
+#include "tests/fft/kernel_set_test.h"
 #include "tests/support/test_env.h"
 
 namespace {
 
 using Digits = std::vector<Digit>;
 using Values = std::vector<std::int32_t>;
-
-constexpr FftKernelSet kAllSets[] = {
-    FftKernelSet::kPortable, FftKernelSet::kAvx2Fma, FftKernelSet::kAvx512};
-
-std::string SetName(FftKernelSet set) {
-  switch (set) {
-    case FftKernelSet::kPortable:
-      return "Portable";
-    case FftKernelSet::kAvx2Fma:
-      return "Avx2Fma";
-    case FftKernelSet::kAvx512:
-      return "Avx512";
-  }
-  return "Unknown";
-}
 
 Digits RandomDigits(std::mt19937* rng, std::int32_t len) {
   std::uniform_int_distribution<int> digit(-10, 10);
@@ -67,22 +53,8 @@ Digits PlainWalk(const Values& values) {
   return out;
 }
 
-class EnginePathsTest : public FrameTest,
-                        public testing::WithParamInterface<FftKernelSet> {
+class EnginePathsTest : public KernelSetTest {
  protected:
-  void SetUp() override {
-    FrameTest::SetUp();
-    if (!FftKernelSetSupported(GetParam())) {
-      GTEST_SKIP() << SetName(GetParam()) << " not available here";
-    }
-    ASSERT_EQ(InitFftTables(), 0);
-    ASSERT_EQ(FftUseKernelSet(GetParam()), GetParam());
-  }
-  void TearDown() override {
-    ReleaseFftTables();
-    FrameTest::TearDown();
-  }
-
   // The values of one way, checked against the oracle with the margin.
   void ExpectWayExact(ConvolutionWay way, const Digits& a, const Digits& b,
                       bool square, std::int32_t count) {
@@ -185,15 +157,7 @@ TEST(CarryWalkTest, MatchesThePlainWalk) {
 
 std::string* gFlushed = nullptr;
 
-void CaptureFlushed(PlatFile file) {
-  std::uint64_t size = 0;
-  PlatFileSize(file, &size);
-  std::string bytes(size, '\0');
-  std::uint32_t moved = 0;
-  PlatReadAt(file, 0, bytes.data(), static_cast<std::uint32_t>(size), &moved);
-  bytes.resize(moved);
-  *gFlushed = bytes;
-}
+void CaptureFlushed(PlatFile file) { *gFlushed = ContentOfOpenFile(file); }
 
 // The flushed result of a whole run with the given kernel set.
 std::string ResultWith(FftKernelSet set) {
@@ -209,7 +173,7 @@ std::string ResultWith(FftKernelSet set) {
   StopFrame();
   FaultReset();
   gFlushed = nullptr;
-  EXPECT_EQ(code, 0) << SetName(set);
+  EXPECT_EQ(code, 0) << KernelSetName(set);
   return bytes;
 }
 
@@ -223,16 +187,13 @@ TEST(EngineResultTest, SameResultBytesOnEveryKernelSet) {
   for (std::size_t k = 0; k < pi.size(); ++k) {
     ASSERT_EQ(portable[k], pi[k] - '0') << "position " << k;
   }
-  for (FftKernelSet set : kAllSets) {
+  for (FftKernelSet set : kAllKernelSets) {
     if (set == FftKernelSet::kPortable || !FftKernelSetSupported(set)) continue;
-    EXPECT_TRUE(ResultWith(set) == portable) << SetName(set);
+    EXPECT_TRUE(ResultWith(set) == portable) << KernelSetName(set);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(KernelSets, EnginePathsTest,
-                         testing::ValuesIn(kAllSets),
-                         [](const testing::TestParamInfo<FftKernelSet>& info) {
-                           return SetName(info.param);
-                         });
+                         testing::ValuesIn(kAllKernelSets), KernelSetParamName);
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "fft/engine/fft_convolution.h"
 #include "fft/engine/fft_engine.h"
 #include "platform/platform.h"
+#include "tests/fft/kernel_set_test.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -109,36 +110,9 @@ Digits EngineSquare(const Digits& a, std::int32_t maxOut, std::size_t size) {
   return out;
 }
 
-const char* KernelSetName(FftKernelSet set) {
-  switch (set) {
-    case FftKernelSet::kPortable:
-      return "Portable";
-    case FftKernelSet::kAvx2Fma:
-      return "Avx2Fma";
-    case FftKernelSet::kAvx512:
-      return "Avx512";
-  }
-  return "Unknown";
-}
-
 // Each test runs once per kernel set; a set the build or the processor lacks
 // is skipped.
-class FftProductTest : public FrameTest,
-                       public testing::WithParamInterface<FftKernelSet> {
- protected:
-  void SetUp() override {
-    FrameTest::SetUp();
-    if (!FftKernelSetSupported(GetParam())) {
-      GTEST_SKIP() << KernelSetName(GetParam()) << " not available here";
-    }
-    ASSERT_EQ(InitFftTables(), 0);
-    ASSERT_EQ(FftUseKernelSet(GetParam()), GetParam());
-  }
-  void TearDown() override {
-    ReleaseFftTables();
-    FrameTest::TearDown();
-  }
-};
+using FftProductTest = KernelSetTest;
 
 // ---- Tests --------------------------------------------------------------
 
@@ -298,7 +272,7 @@ TEST_P(FftProductTest, NinesAtFullSizeStayExactWithMargin) {
     EXPECT_LT(margin, 1e-6);
     RecordProperty(std::string("margin_") + c.name, std::to_string(margin));
     std::printf("rounding margin %s (%s): %.3g\n", c.name,
-                KernelSetName(GetParam()), margin);
+                KernelSetName(GetParam()).c_str(), margin);
   }
 }
 
@@ -349,11 +323,6 @@ TEST_P(FftProductTest, NegativeLengthIsAnEmptyString) {
 }
 
 INSTANTIATE_TEST_SUITE_P(KernelSets, FftProductTest,
-                         testing::Values(FftKernelSet::kPortable,
-                                         FftKernelSet::kAvx2Fma,
-                                         FftKernelSet::kAvx512),
-                         [](const testing::TestParamInfo<FftKernelSet>& info) {
-                           return std::string(KernelSetName(info.param));
-                         });
+                         testing::ValuesIn(kAllKernelSets), KernelSetParamName);
 
 }  // namespace

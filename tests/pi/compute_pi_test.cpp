@@ -31,13 +31,7 @@ struct PiRun {
 PiRun* gRun = nullptr;
 
 void CaptureFlushedFile(PlatFile file) {
-  std::uint64_t size = 0;
-  PlatFileSize(file, &size);
-  std::string bytes(size, '\0');
-  std::uint32_t moved = 0;
-  PlatReadAt(file, 0, bytes.data(), static_cast<std::uint32_t>(size), &moved);
-  bytes.resize(moved);
-  gRun->flushedFile = bytes;
+  gRun->flushedFile = ContentOfOpenFile(file);
   gRun->filesAtFlush = TempDigitFiles();
 }
 

@@ -301,6 +301,17 @@ const char* FaultCallName(FaultCall call) {
   return k < std::size(kNames) ? kNames[k] : "?";
 }
 
+std::string ContentOfOpenFile(PlatFile file) {
+  std::uint64_t size = 0;
+  if (!Native().fileSize(file, &size)) return {};
+  std::string bytes(size, '\0');
+  std::uint32_t moved = 0;
+  Native().readAt(file, 0, bytes.data(), static_cast<std::uint32_t>(size),
+                  &moved);
+  bytes.resize(moved);
+  return bytes;
+}
+
 void FaultReset() { gState = FaultState{}; }
 
 void FaultFixLocalTime(const PlatLocalTime& time) { gState.localTime = time; }

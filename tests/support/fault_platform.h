@@ -65,6 +65,9 @@ void FaultFixProgramPath(const std::string& path);
 // Calls hook with the file before every flush passes to the backend, so a
 // test can look at a file at the moment the program flushes it.
 void FaultOnFlush(void (*hook)(PlatFile file));
+// The whole content of an open file, read through the backend (for a flush
+// hook); empty when it cannot be read.
+std::string ContentOfOpenFile(PlatFile file);
 // Calls hook each time a rule makes a call fail, before the failure reaches
 // the program; file is the call's open file, or kInvalidFile for a call that
 // takes a name or none. FaultReset removes it.
