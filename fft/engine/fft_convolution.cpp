@@ -44,9 +44,9 @@ FftSplit SplitAt(FftComplex* buffer, std::int64_t offset,
 }
 
 // The exact values of a whole transform of 2^logN real values, which holds
-// the full product, into values[0..count) plus add[k] for k < addCount. The
-// spectra go to first and second (b's, dead once multiplied, may hold
-// values).
+// the full product, into values[0..count) plus add[k] for k < addCount. a's
+// spectrum and the product go to first; b's to second, dead once
+// multiplied, so values may lie there.
 double WholeTransform(const Digit* a, std::int32_t lenA, const Digit* b,
                       std::int32_t lenB, bool square, std::int32_t logN,
                       FftSplit first, FftSplit second, std::int32_t count,
@@ -55,15 +55,13 @@ double WholeTransform(const Digit* a, std::int32_t lenA, const Digit* b,
   const FftKernels& kernels = ActiveKernels();
   const FftFixedTables& tables = ActiveTables();
   const std::int32_t logPoints = logN - 1;
-  kernels.forward(a, lenA, logPoints, tables, first);
   if (square) {
-    kernels.multiply(first, first, 1 << logPoints);
-  } else {
-    kernels.forward(b, lenB, logPoints, tables, second);
-    kernels.multiply(first, second, 1 << logPoints);
+    return kernels.convolve(a, lenA, logPoints, tables, second, first,
+                            /*square=*/true, count, values, add, addCount);
   }
-  return kernels.inverse(first, logPoints, tables, count, values, add,
-                         addCount);
+  kernels.forward(a, lenA, logPoints, tables, first);
+  return kernels.convolve(b, lenB, logPoints, tables, second, first,
+                          /*square=*/false, count, values, add, addCount);
 }
 
 void Direct(const Digit* a, std::int32_t lenA, const Digit* b,
@@ -151,16 +149,14 @@ void ConvolveDigits(ConvolutionWay way, const Digit* a, std::int32_t lenA,
   // Both operands are read whole before anything is written to values.
   const FftKernels& kernels = ActiveKernels();
   const FftFixedTables& tables = ActiveTables();
-  kernels.forward(a, lenA, logCut - 1, tables, first);
-  if (!square) kernels.forward(b, lenB, logCut - 1, tables, second);
+  if (!square) kernels.forward(a, lenA, logCut - 1, tables, first);
   const double tailMargin =
       WholeTransform(tailA, tail, tailB, tail, square, logTail, tailFirst,
                      tailSecond, 2 * tail - 1, tailValues, nullptr, 0);
-  kernels.multiply(first, square ? first : second, n / 2);
   // c[k] = (c[k] - c[k+N]) + c[k+N], c[k+N] = tail product at k + L - 1.
-  const double margin =
-      kernels.inverse(first, logCut - 1, tables, count, values,
-                      tailValues + (tail - 1), std::min(count, tail));
+  const double margin = kernels.convolve(
+      square ? a : b, square ? lenA : lenB, logCut - 1, tables, second, first,
+      square, count, values, tailValues + (tail - 1), std::min(count, tail));
   gLastMargin = std::max(margin, tailMargin);
 }
 

@@ -12,6 +12,7 @@
 // complex product, with no pass that untangles packed halves.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "storage/digit.h"
@@ -25,21 +26,32 @@ struct FftSplit {
 // Complex points of the largest transform: 2^16 (131072 real values).
 inline constexpr std::int32_t kFftMaxLogPoints = 16;
 
-// The fixed tables, built once at start (fft_tables.cpp):
-// - for each radix-4 step of span L (a power of two, 8..65536), the runs
-//   w^(f*j) for f = 1, 2, 3 and j < L/4, w = e^(2*pi*i/L), real and imaginary
-//   parts apart;
+// The fixed tables, built once at start (fft_tables.cpp). Each run is laid
+// out in groups of kFftTableGroup entries, the parts a kernel reads together
+// side by side, so that a step reads its roots as one stream instead of six
+// (streams a power of two apart compete for the same cache sets):
+// - for each radix-4 step of span L (a power of two, 8..65536), the roots
+//   w^(f*j) for j < L/4, w = e^(2*pi*i/L): per group of j, the real parts of
+//   f = 1, then its imaginary parts, then f = 2 and f = 3 alike;
 // - for each size of M points (1..65536), the weights phi^j, j < M, with
-//   phi = e^(i*pi/(2M)).
-struct FftStepTwiddles {
-  const double* re[3];
-  const double* im[3];
-};
+//   phi = e^(i*pi/(2M)): per group of j, the real parts, then the imaginary.
+// A group not filled by a short run is padded.
+inline constexpr std::int32_t kFftTableGroup = 8;
 struct FftFixedTables {
-  FftStepTwiddles steps[kFftMaxLogPoints + 1];   // by log2 of the span
-  const double* weightRe[kFftMaxLogPoints + 1];  // by log2 of the points
-  const double* weightIm[kFftMaxLogPoints + 1];
+  const double* steps[kFftMaxLogPoints + 1];    // by log2 of the span
+  const double* weights[kFftMaxLogPoints + 1];  // by log2 of the points
 };
+
+// Where root f (1..3) of entry j starts in a step's run, and weight j in a
+// size's run; the imaginary part lies kFftTableGroup doubles further on.
+inline constexpr std::ptrdiff_t StepRootAt(std::ptrdiff_t f,
+                                           std::ptrdiff_t j) {
+  return (j / kFftTableGroup) * (6 * kFftTableGroup) +
+         (f - 1) * (2 * kFftTableGroup) + j % kFftTableGroup;
+}
+inline constexpr std::ptrdiff_t WeightAt(std::ptrdiff_t j) {
+  return (j / kFftTableGroup) * (2 * kFftTableGroup) + j % kFftTableGroup;
+}
 
 // One instruction set's kernels. Sizes are M = 2^logPoints complex points.
 // The forward transform leaves its points in an order of its own, which only
@@ -49,16 +61,21 @@ struct FftKernels {
   // transforms them forward into x.
   void (*forward)(const Digit* digits, std::int32_t len, std::int32_t logPoints,
                   const FftFixedTables& tables, FftSplit x);
-  // a[k] *= b[k] for k < points; b may be a.
-  void (*multiply)(FftSplit a, FftSplit b, std::int32_t points);
-  // Transforms x back in place, unweights and scales it, and writes
-  // values[k] = (position k rounded to the nearest integer) + add[k] for
-  // k < count (add[k] taken as 0 from addCount on); count <= 2M. Returns the
-  // largest distance of an unrounded value from its integer.
-  double (*inverse)(FftSplit x, std::int32_t logPoints,
-                    const FftFixedTables& tables, std::int32_t count,
-                    std::int32_t* values, const std::int32_t* add,
-                    std::int32_t addCount);
+  // The convolution's last step: weights and transforms the len digits like
+  // forward into scratch, multiplies them by product's points (left there by
+  // forward), transforms the product back in product, unweights and scales
+  // it, and writes values[k] = (position k rounded to the nearest integer) +
+  // add[k] for k < count (add[k] taken as 0 from addCount on); count <= 2M.
+  // For a square the digits go to product itself and are squared, and
+  // scratch is not used. Block by block, the second transform, the product
+  // and most of the way back run while the block is in the first-level
+  // cache. Returns the largest distance of an unrounded value from its
+  // integer; values may lie in scratch.
+  double (*convolve)(const Digit* digits, std::int32_t len,
+                     std::int32_t logPoints, const FftFixedTables& tables,
+                     FftSplit scratch, FftSplit product, bool square,
+                     std::int32_t count, std::int32_t* values,
+                     const std::int32_t* add, std::int32_t addCount);
 };
 
 // The baseline set, built for every target with its default flags.

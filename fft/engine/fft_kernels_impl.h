@@ -207,9 +207,17 @@ FFT_INLINE std::int32_t Log2(std::ptrdiff_t n) {
 
 // w^(f*j) of a step, f = 1..3, as T (j .. j+width-1 for vectors).
 template <typename T>
-FFT_INLINE Cx<T> StepRoot(const FftStepTwiddles& w, std::ptrdiff_t f,
+FFT_INLINE Cx<T> StepRoot(const double* run, std::ptrdiff_t f,
                           std::ptrdiff_t j) {
-  return {Load<T>(w.re[f - 1] + j), Load<T>(w.im[f - 1] + j)};
+  const double* at = run + StepRootAt(f, j);
+  return {Load<T>(at), Load<T>(at + kFftTableGroup)};
+}
+
+// phi^j of a size's weights (j .. j+width-1 for vectors).
+template <typename T>
+FFT_INLINE Cx<T> Weight(const double* run, std::ptrdiff_t j) {
+  const double* at = run + WeightAt(j);
+  return {Load<T>(at), Load<T>(at + kFftTableGroup)};
 }
 
 // One radix-4 step of span L over `points` points of x, T wide along j.
@@ -217,7 +225,7 @@ template <typename T, bool kForward>
 void MemoryStep(FftSplit x, std::ptrdiff_t points, std::ptrdiff_t span,
                 const FftFixedTables& tables) {
   const std::ptrdiff_t quarter = span / 4;
-  const FftStepTwiddles& w = tables.steps[Log2(span)];
+  const double* w = tables.steps[Log2(span)];
   for (std::ptrdiff_t block = 0; block < points; block += span) {
     double* re = x.re + block;
     double* im = x.im + block;
@@ -251,8 +259,8 @@ template <typename T, bool kForward>
 void MemoryStepPair(FftSplit x, std::ptrdiff_t points, std::ptrdiff_t span,
                     const FftFixedTables& tables) {
   const std::ptrdiff_t sixteenth = span / 16;
-  const FftStepTwiddles& outer = tables.steps[Log2(span)];
-  const FftStepTwiddles& inner = tables.steps[Log2(span / 4)];
+  const double* outer = tables.steps[Log2(span)];
+  const double* inner = tables.steps[Log2(span / 4)];
   for (std::ptrdiff_t block = 0; block < points; block += span) {
     double* re = x.re + block;
     double* im = x.im + block;
@@ -395,7 +403,7 @@ FFT_INLINE void TileTransform(Vec* re, Vec* im, const FftFixedTables& tables) {
   constexpr std::ptrdiff_t kTail = S == 2 || S == 8 || S == 32 ? 2 : 4;
   auto step = [&](std::ptrdiff_t span) {
     const std::ptrdiff_t quarter = span / 4;
-    const FftStepTwiddles& w = tables.steps[Log2(span)];
+    const double* w = tables.steps[Log2(span)];
     for (std::ptrdiff_t block = 0; block < S; block += span) {
       for (std::ptrdiff_t j = 0; j < quarter; ++j) {
         Quad<Vec> q;
@@ -404,7 +412,8 @@ FFT_INLINE void TileTransform(Vec* re, Vec* im, const FftFixedTables& tables) {
         }
         Cx<Vec> roots[3];
         for (std::ptrdiff_t f = 0; f < 3; ++f) {
-          roots[f] = {Splat(w.re[f][j]), Splat(w.im[f][j])};
+          const Cx<double> root = StepRoot<double>(w, f + 1, j);
+          roots[f] = {Splat(root.re), Splat(root.im)};
         }
         if constexpr (kForward) {
           ForwardButterfly(q, roots[0], roots[1], roots[2]);
@@ -473,75 +482,151 @@ FFT_INLINE void StoreTile(double* base, Vec* columns) {
   }
 }
 
-template <std::ptrdiff_t S, bool kForward>
-void TileSteps(FftSplit x, std::ptrdiff_t points,
-               const FftFixedTables& tables) {
+// The forward transform of every tile of x, left transposed: column s of a
+// tile at base + s*W.
+template <std::ptrdiff_t S>
+void ForwardTiles(FftSplit x, std::ptrdiff_t points,
+                  const FftFixedTables& tables) {
   constexpr std::ptrdiff_t kTilePoints = S * kLanes;
   for (std::ptrdiff_t base = 0; base < points; base += kTilePoints) {
     Vec re[S], im[S];
-    if constexpr (kForward) {
-      LoadTile<S>(x.re + base, re);
-      LoadTile<S>(x.im + base, im);
-      TileTransform<S, true>(re, im, tables);
-      // Left transposed: column s at base + s*W.
-      for (std::ptrdiff_t s = 0; s < S; ++s) {
-        Store(x.re + base + s * kLanes, re[s]);
-        Store(x.im + base + s * kLanes, im[s]);
-      }
-    } else {
-      for (std::ptrdiff_t s = 0; s < S; ++s) {
-        re[s] = Load<Vec>(x.re + base + s * kLanes);
-        im[s] = Load<Vec>(x.im + base + s * kLanes);
-      }
-      TileTransform<S, false>(re, im, tables);
-      StoreTile<S>(x.re + base, re);
-      StoreTile<S>(x.im + base, im);
+    LoadTile<S>(x.re + base, re);
+    LoadTile<S>(x.im + base, im);
+    TileTransform<S, true>(re, im, tables);
+    for (std::ptrdiff_t s = 0; s < S; ++s) {
+      Store(x.re + base + s * kLanes, re[s]);
+      Store(x.im + base + s * kLanes, im[s]);
     }
   }
 }
 
-// The spans of one block of `span` points, from that span down (forward) or
-// up to it (inverse), tiles included.
-template <bool kForward>
-void BlockSteps(FftSplit x, std::ptrdiff_t span, const FftFixedTables& tables) {
-  std::ptrdiff_t tileSpan = span;
-  while (tileSpan / 4 >= kLanes) tileSpan /= 4;
-  if constexpr (kForward) {
-    if (span > tileSpan)
-      VectorSteps<true, true>(x, span, span, tileSpan * 4, tables);
-  }
-  if (tileSpan == kLanes) {
-    TileSteps<kLanes, kForward>(x, span, tables);
-  } else {
-    TileSteps<2 * kLanes, kForward>(x, span, tables);
-  }
-  if constexpr (!kForward) {
-    if (span > tileSpan)
-      VectorSteps<false, true>(x, span, span, tileSpan * 4, tables);
+// For every tile: the forward transform of x's tile, its product with the
+// transposed tile of product (or its square when x is product), and the
+// inverse transform of that, stored back into product untransposed. The
+// product never leaves the registers.
+template <std::ptrdiff_t S>
+void ProductTiles(FftSplit x, FftSplit product, std::ptrdiff_t points,
+                  const FftFixedTables& tables) {
+  constexpr std::ptrdiff_t kTilePoints = S * kLanes;
+  const bool square = x.re == product.re;
+  for (std::ptrdiff_t base = 0; base < points; base += kTilePoints) {
+    Vec re[S], im[S];
+    LoadTile<S>(x.re + base, re);
+    LoadTile<S>(x.im + base, im);
+    TileTransform<S, true>(re, im, tables);
+    for (std::ptrdiff_t s = 0; s < S; ++s) {
+      const Cx<Vec> p = {re[s], im[s]};
+      const Cx<Vec> q =
+          square ? p
+                 : Cx<Vec>{Load<Vec>(product.re + base + s * kLanes),
+                           Load<Vec>(product.im + base + s * kLanes)};
+      const Cx<Vec> r = p * q;
+      re[s] = r.re;
+      im[s] = r.im;
+    }
+    TileTransform<S, false>(re, im, tables);
+    StoreTile<S>(product.re + base, re);
+    StoreTile<S>(product.im + base, im);
   }
 }
 
-template <bool kForward>
-void Transform(FftSplit x, std::ptrdiff_t points,
-               const FftFixedTables& tables) {
-  if (points < kVectorMinPoints) {
-    ScalarTransform<kForward>(x, points, tables);
-    return;
+// The span of the tiles that end the steps of a block of `span` points:
+// kLanes or 2*kLanes, a power of 4 below span.
+FFT_INLINE std::ptrdiff_t TileSpanOf(std::ptrdiff_t span) {
+  std::ptrdiff_t tileSpan = span;
+  while (tileSpan / 4 >= kLanes) tileSpan /= 4;
+  return tileSpan;
+}
+
+// The forward steps of one block of `span` points, from that span down,
+// tiles included.
+void ForwardBlock(FftSplit x, std::ptrdiff_t span,
+                  const FftFixedTables& tables) {
+  const std::ptrdiff_t tileSpan = TileSpanOf(span);
+  if (span > tileSpan) {
+    VectorSteps<true, true>(x, span, span, tileSpan * 4, tables);
   }
-  // Spans above a cache block stream the whole signal; below, each block
-  // runs all its remaining steps while it is in the first-level cache.
+  if (tileSpan == kLanes) {
+    ForwardTiles<kLanes>(x, span, tables);
+  } else {
+    ForwardTiles<2 * kLanes>(x, span, tables);
+  }
+}
+
+// The forward steps of x's block, the product with product's block and the
+// inverse steps back up to `span`, in product, while the block is cached.
+void ProductBlock(FftSplit x, FftSplit product, std::ptrdiff_t span,
+                  const FftFixedTables& tables) {
+  const std::ptrdiff_t tileSpan = TileSpanOf(span);
+  if (span > tileSpan) {
+    VectorSteps<true, true>(x, span, span, tileSpan * 4, tables);
+  }
+  if (tileSpan == kLanes) {
+    ProductTiles<kLanes>(x, product, span, tables);
+  } else {
+    ProductTiles<2 * kLanes>(x, product, span, tables);
+  }
+  if (span > tileSpan) {
+    VectorSteps<false, true>(product, span, span, tileSpan * 4, tables);
+  }
+}
+
+// Spans above a cache block stream the whole signal; below, each block runs
+// all its remaining steps while it is in the first-level cache.
+FFT_INLINE std::ptrdiff_t CacheBlockOf(std::ptrdiff_t points) {
   std::ptrdiff_t block = points;
   while (block > kCacheBlockPoints) block /= 4;
-  if constexpr (kForward) {
-    if (points > block)
-      VectorSteps<true, false>(x, points, points, block * 4, tables);
+  return block;
+}
+
+FftSplit Offset(FftSplit x, std::ptrdiff_t by) {
+  return {x.re + by, x.im + by};
+}
+
+void ForwardTransform(FftSplit x, std::ptrdiff_t points,
+                      const FftFixedTables& tables) {
+  if (points < kVectorMinPoints) {
+    ScalarTransform<true>(x, points, tables);
+    return;
+  }
+  const std::ptrdiff_t block = CacheBlockOf(points);
+  if (points > block) {
+    VectorSteps<true, false>(x, points, points, block * 4, tables);
   }
   for (std::ptrdiff_t base = 0; base < points; base += block) {
-    BlockSteps<kForward>({x.re + base, x.im + base}, block, tables);
+    ForwardBlock(Offset(x, base), block, tables);
   }
-  if constexpr (!kForward) {
-    if (points > block)
-      VectorSteps<false, false>(x, points, points, block * 4, tables);
+}
+
+// product[k] *= x[k] for k < points; x may be product.
+void MultiplyPoints(FftSplit product, FftSplit x, std::ptrdiff_t points) {
+  for (std::ptrdiff_t k = 0; k < points; ++k) {
+    const Cx<double> p = Cx<double>{product.re[k], product.im[k]} *
+                         Cx<double>{x.re[k], x.im[k]};
+    product.re[k] = p.re;
+    product.im[k] = p.im;
+  }
+}
+
+// x transformed forward, multiplied into product (which holds a forward
+// transform, or is x for a square) and product transformed back.
+void ProductTransform(FftSplit x, FftSplit product, std::ptrdiff_t points,
+                      const FftFixedTables& tables) {
+  if (points < kVectorMinPoints) {
+    ScalarTransform<true>(x, points, tables);
+    MultiplyPoints(product, x, points);
+    ScalarTransform<false>(product, points, tables);
+    return;
+  }
+  const std::ptrdiff_t block = CacheBlockOf(points);
+  if (points > block) {
+    VectorSteps<true, false>(x, points, points, block * 4, tables);
+  }
+  for (std::ptrdiff_t base = 0; base < points; base += block) {
+    ProductBlock(Offset(x, base), Offset(product, base), block, tables);
+  }
+  if (points > block) {
+    VectorSteps<false, false>(product, points, points, block * 4, tables);
   }
 }
 
@@ -563,45 +648,35 @@ FFT_INLINE Vec DigitLanes(const Digit* digits, std::ptrdiff_t from,
   return v;
 }
 
-void Forward(const Digit* digits, std::int32_t len, std::int32_t logPoints,
-             const FftFixedTables& tables, FftSplit x) {
+// The len digits weighted into the M points of x.
+void WeightDigits(const Digit* digits, std::int32_t len,
+                  std::int32_t logPoints, const FftFixedTables& tables,
+                  FftSplit x) {
   const std::ptrdiff_t points = 1 << logPoints;
-  const double* wRe = tables.weightRe[logPoints];
-  const double* wIm = tables.weightIm[logPoints];
+  const double* weights = tables.weights[logPoints];
   if (points < kLanes) {
     for (std::ptrdiff_t j = 0; j < points; ++j) {
       const double lo = j < len ? digits[j] : 0.0;
       const double hi = j + points < len ? digits[j + points] : 0.0;
-      x.re[j] = lo * wRe[j] - hi * wIm[j];
-      x.im[j] = lo * wIm[j] + hi * wRe[j];
+      const Cx<double> w = Weight<double>(weights, j);
+      x.re[j] = lo * w.re - hi * w.im;
+      x.im[j] = lo * w.im + hi * w.re;
     }
-  } else {
-    for (std::ptrdiff_t j = 0; j < points; j += kLanes) {
-      const Vec lo = DigitLanes(digits, j, len);
-      const Vec hi = DigitLanes(digits, j + points, len);
-      const Vec wr = Load<Vec>(wRe + j), wi = Load<Vec>(wIm + j);
-      Store(x.re + j, lo * wr - hi * wi);
-      Store(x.im + j, lo * wi + hi * wr);
-    }
+    return;
   }
-  Transform<true>(x, points, tables);
+  for (std::ptrdiff_t j = 0; j < points; j += kLanes) {
+    const Vec lo = DigitLanes(digits, j, len);
+    const Vec hi = DigitLanes(digits, j + points, len);
+    const Cx<Vec> w = Weight<Vec>(weights, j);
+    Store(x.re + j, lo * w.re - hi * w.im);
+    Store(x.im + j, lo * w.im + hi * w.re);
+  }
 }
 
-void Multiply(FftSplit a, FftSplit b, std::int32_t points) {
-  std::ptrdiff_t k = 0;
-  for (; k + kLanes <= points; k += kLanes) {
-    const Cx<Vec> x = {Load<Vec>(a.re + k), Load<Vec>(a.im + k)};
-    const Cx<Vec> y = {Load<Vec>(b.re + k), Load<Vec>(b.im + k)};
-    const Cx<Vec> p = x * y;
-    Store(a.re + k, p.re);
-    Store(a.im + k, p.im);
-  }
-  for (; k < points; ++k) {
-    const Cx<double> p =
-        Cx<double>{a.re[k], a.im[k]} * Cx<double>{b.re[k], b.im[k]};
-    a.re[k] = p.re;
-    a.im[k] = p.im;
-  }
+void Forward(const Digit* digits, std::int32_t len, std::int32_t logPoints,
+             const FftFixedTables& tables, FftSplit x) {
+  WeightDigits(digits, len, logPoints, tables, x);
+  ForwardTransform(x, std::ptrdiff_t{1} << logPoints, tables);
 }
 
 // Rounds W values, adds add[at..] (below addCount) and stores them at
@@ -632,20 +707,21 @@ FFT_INLINE void RoundLanes(Vec v, std::ptrdiff_t at, std::ptrdiff_t limit,
   }
 }
 
-double Inverse(FftSplit x, std::int32_t logPoints, const FftFixedTables& tables,
-               std::int32_t count, std::int32_t* values,
-               const std::int32_t* add, std::int32_t addCount) {
+// Unweights and scales the transformed-back points of x and writes the
+// rounded values (see FftKernels::convolve); the largest rounding distance.
+double RoundValues(FftSplit x, std::int32_t logPoints,
+                   const FftFixedTables& tables, std::int32_t count,
+                   std::int32_t* values, const std::int32_t* add,
+                   std::int32_t addCount) {
   const std::ptrdiff_t points = 1 << logPoints;
-  Transform<false>(x, points, tables);
-  const double* wRe = tables.weightRe[logPoints];
-  const double* wIm = tables.weightIm[logPoints];
+  const double* weights = tables.weights[logPoints];
   const double scale = 1.0 / static_cast<double>(points);  // exact
   double margin = 0.0;
   if (points < kLanes) {
     for (std::ptrdiff_t k = 0; k < count; ++k) {
       const std::ptrdiff_t j = k < points ? k : k - points;
       const Cx<double> c = TimesConjugate(Cx<double>{x.re[j], x.im[j]},
-                                          Cx<double>{wRe[j], wIm[j]});
+                                          Weight<double>(weights, j));
       const double v = (k < points ? c.re : c.im) * scale;
       const double rounded = (v + kRoundingShift) - kRoundingShift;
       const double distance = v > rounded ? v - rounded : rounded - v;
@@ -661,13 +737,13 @@ double Inverse(FftSplit x, std::int32_t logPoints, const FftFixedTables& tables,
   const std::ptrdiff_t low = count < points ? count : points;
   for (std::ptrdiff_t j = 0; j < low; j += kLanes) {
     const Cx<Vec> y = {Load<Vec>(x.re + j), Load<Vec>(x.im + j)};
-    const Cx<Vec> w = {Load<Vec>(wRe + j), Load<Vec>(wIm + j)};
+    const Cx<Vec> w = Weight<Vec>(weights, j);
     RoundLanes(TimesConjugate(y, w).re * scaleLanes, j, low - j, values, add,
                addCount, &widest);
   }
   for (std::ptrdiff_t j = 0; j < count - points; j += kLanes) {
     const Cx<Vec> y = {Load<Vec>(x.re + j), Load<Vec>(x.im + j)};
-    const Cx<Vec> w = {Load<Vec>(wRe + j), Load<Vec>(wIm + j)};
+    const Cx<Vec> w = Weight<Vec>(weights, j);
     RoundLanes(TimesConjugate(y, w).im * scaleLanes, points + j,
                count - points - j, values, add, addCount, &widest);
   }
@@ -677,10 +753,20 @@ double Inverse(FftSplit x, std::int32_t logPoints, const FftFixedTables& tables,
   return margin;
 }
 
+double Convolve(const Digit* digits, std::int32_t len, std::int32_t logPoints,
+                const FftFixedTables& tables, FftSplit scratch,
+                FftSplit product, bool square, std::int32_t count,
+                std::int32_t* values, const std::int32_t* add,
+                std::int32_t addCount) {
+  const FftSplit x = square ? product : scratch;
+  WeightDigits(digits, len, logPoints, tables, x);
+  ProductTransform(x, product, std::ptrdiff_t{1} << logPoints, tables);
+  return RoundValues(product, logPoints, tables, count, values, add, addCount);
+}
+
 }  // namespace FFT_KERNELS_NAMESPACE
 
 #undef FFT_INLINE
 
 extern const FftKernels FFT_KERNELS_NAME = {FFT_KERNELS_NAMESPACE::Forward,
-                                            FFT_KERNELS_NAMESPACE::Multiply,
-                                            FFT_KERNELS_NAMESPACE::Inverse};
+                                            FFT_KERNELS_NAMESPACE::Convolve};

@@ -26,21 +26,17 @@ void BuildFftFixedTables(double* block, const FftComplex* twiddles,
     return run;
   };
   for (std::int32_t log = 3; log <= kFftMaxLogPoints; ++log) {
-    const std::int64_t span = std::int64_t{1} << log;
-    const std::int64_t quarter = span / 4;
-    const std::int64_t stride = kFftMaxPoints / span;
-    FftStepTwiddles& step = tables->steps[log];
+    const std::int64_t quarter = (std::int64_t{1} << log) / 4;
+    const std::int64_t stride = kFftMaxPoints >> log;
+    double* run = take(FftStepRunDoubles(log));
     for (std::int32_t f = 1; f <= 3; ++f) {
-      double* re = take(quarter);
-      double* im = take(quarter);
       for (std::int64_t j = 0; j < quarter; ++j) {
         const FftComplex w = RootOfUnity(twiddles, f * j * stride);
-        re[j] = w.re;
-        im[j] = w.im;
+        run[StepRootAt(f, j)] = w.re;
+        run[StepRootAt(f, j) + kFftTableGroup] = w.im;
       }
-      step.re[f - 1] = re;
-      step.im[f - 1] = im;
     }
+    tables->steps[log] = run;
   }
   // phi^j = e^(2*pi*i*j/(4M)): entry j*kFftMaxPoints/(4M) of the table,
   // which falls between two entries for odd j at the largest size.
@@ -48,18 +44,16 @@ void BuildFftFixedTables(double* block, const FftComplex* twiddles,
   const FftComplex half = {std::cos(halfStep), std::sin(halfStep)};
   for (std::int32_t log = 0; log <= kFftMaxLogPoints; ++log) {
     const std::int64_t points = std::int64_t{1} << log;
-    double* re = take(points);
-    double* im = take(points);
+    double* run = take(FftWeightRunDoubles(log));
     for (std::int64_t j = 0; j < points; ++j) {
       const std::int64_t twice = 2 * j * kFftMaxPoints / (4 * points);
       FftComplex w = RootOfUnity(twiddles, twice / 2);
       if (twice % 2 != 0) {
         w = {w.re * half.re - w.im * half.im, w.re * half.im + w.im * half.re};
       }
-      re[j] = w.re;
-      im[j] = w.im;
+      run[WeightAt(j)] = w.re;
+      run[WeightAt(j) + kFftTableGroup] = w.im;
     }
-    tables->weightRe[log] = re;
-    tables->weightIm[log] = im;
+    tables->weights[log] = run;
   }
 }

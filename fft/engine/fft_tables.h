@@ -3,15 +3,35 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "fft/engine/fft_engine.h"
 #include "fft/engine/fft_kernels.h"
 
-// Doubles the block holds: for each span L = 8..65536 the six runs of L/4,
-// and for each size M = 1..65536 the M weights as two runs.
-inline constexpr std::size_t kFftFixedTableDoubles =
-    3 * (std::size_t{2} << kFftMaxLogPoints) / 2 - 12 +
-    2 * ((std::size_t{2} << kFftMaxLogPoints) - 1);
+// Doubles of one step's run of roots (span 2^log) and of one size's run of
+// weights (2^log points), whole groups each.
+constexpr std::size_t FftStepRunDoubles(std::int32_t log) {
+  const std::size_t quarter = (std::size_t{1} << log) / 4;
+  return (quarter + kFftTableGroup - 1) / kFftTableGroup * 6 * kFftTableGroup;
+}
+constexpr std::size_t FftWeightRunDoubles(std::int32_t log) {
+  const std::size_t points = std::size_t{1} << log;
+  return (points + kFftTableGroup - 1) / kFftTableGroup * 2 * kFftTableGroup;
+}
+
+// Doubles the block holds: the runs of every span 8..65536 and of every size
+// 1..65536.
+constexpr std::size_t FftFixedTableDoubles() {
+  std::size_t doubles = 0;
+  for (std::int32_t log = 3; log <= kFftMaxLogPoints; ++log) {
+    doubles += FftStepRunDoubles(log);
+  }
+  for (std::int32_t log = 0; log <= kFftMaxLogPoints; ++log) {
+    doubles += FftWeightRunDoubles(log);
+  }
+  return doubles;
+}
+inline constexpr std::size_t kFftFixedTableDoubles = FftFixedTableDoubles();
 
 // Fills block (kFftFixedTableDoubles doubles) from twiddles (the engine's
 // table of e^(i*k*pi/65536), k < 65536) and points tables into it. Every

@@ -75,8 +75,11 @@ TEST_F(FftTablesTest, BuildsFiveUnclearedBuffersAndDirectTwiddles) {
     ASSERT_EQ(InitFftTables(), 0);
     ASSERT_EQ(gRequests.size(), 5u);
     // The fifth holds the kernels' tables for every size: the six twiddle
-    // runs of each span 8..65536 and the weights of each size 1..65536.
-    const std::size_t planBytes = 8 * (3 * (131072 - 8) / 2 + 2 * (131072 - 1));
+    // runs of each span 8..65536 and the weights of each size 1..65536, in
+    // groups of eight (spans 8..32 and sizes 1..4 fill one group each).
+    const std::size_t stepDoubles = 6 * (32768 - 16) + 3 * 48;
+    const std::size_t weightDoubles = 2 * (131072 - 8) + 3 * 16;
+    const std::size_t planBytes = 8 * (stepDoubles + weightDoubles);
     const std::size_t expectedBytes[] = {2 * kMiB, 2 * kMiB, kMiB, 2 * kMiB,
                                          planBytes};
     const void* const buffers[] = {FftSpectrumA, FftSpectrumB, FftTwiddles,
