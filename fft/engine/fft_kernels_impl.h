@@ -38,6 +38,7 @@ namespace FFT_KERNELS_NAMESPACE {
 constexpr std::ptrdiff_t kLanes = FFT_LANES;
 typedef double Vec __attribute__((vector_size(8 * FFT_LANES)));
 typedef std::int32_t IntVec __attribute__((vector_size(4 * FFT_LANES)));
+typedef std::int16_t ShortVec __attribute__((vector_size(2 * FFT_LANES)));
 typedef std::int8_t ByteVec __attribute__((vector_size(FFT_LANES)));
 
 // Steps with spans up to this many points run block by block, so that a
@@ -639,7 +640,11 @@ FFT_INLINE Vec DigitLanes(const Digit* digits, std::ptrdiff_t from,
   if (from + kLanes <= len) {
     ByteVec bytes;
     std::memcpy(&bytes, digits + from, sizeof bytes);
-    v = __builtin_convertvector(bytes, Vec);
+    // Widened a step at a time: the compilers turn each step into one
+    // vector sign extension, but a byte-to-double conversion into one
+    // scalar conversion per lane.
+    const ShortVec shorts = __builtin_convertvector(bytes, ShortVec);
+    v = __builtin_convertvector(__builtin_convertvector(shorts, IntVec), Vec);
   } else {
     for (std::ptrdiff_t l = 0; l < kLanes && from + l < len; ++l) {
       v[l] = digits[from + l];
