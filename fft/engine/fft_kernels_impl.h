@@ -18,6 +18,7 @@
 // the tile transposed, and the inverse transposes it back.
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "fft/engine/fft_kernels.h"
 
@@ -221,6 +222,30 @@ FFT_INLINE Cx<T> Weight(const double* run, std::ptrdiff_t j) {
   return {Load<T>(at), Load<T>(at + kFftTableGroup)};
 }
 
+// Calls step(kSpan) with span as a compile-time constant when it is one of
+// the spans of a cache block, and with 0 (look at span itself) otherwise. A
+// step with a constant span reaches its 32 streams at constant offsets from
+// one pointer instead of taking a register for each.
+template <typename Step>
+FFT_INLINE void WithFixedSpan(std::ptrdiff_t span, Step step) {
+  switch (span) {
+    case 2048:
+      return step(std::integral_constant<std::ptrdiff_t, 2048>{});
+    case 1024:
+      return step(std::integral_constant<std::ptrdiff_t, 1024>{});
+    case 512:
+      return step(std::integral_constant<std::ptrdiff_t, 512>{});
+    case 256:
+      return step(std::integral_constant<std::ptrdiff_t, 256>{});
+    case 128:
+      return step(std::integral_constant<std::ptrdiff_t, 128>{});
+    case 64:
+      return step(std::integral_constant<std::ptrdiff_t, 64>{});
+    default:
+      return step(std::integral_constant<std::ptrdiff_t, 0>{});
+  }
+}
+
 // One radix-4 step of span L over `points` points of x, T wide along j.
 template <typename T, bool kForward>
 void MemoryStep(FftSplit x, std::ptrdiff_t points, std::ptrdiff_t span,
@@ -256,9 +281,12 @@ void MemoryStep(FftSplit x, std::ptrdiff_t points, std::ptrdiff_t span,
 // the twiddles of j + r*L/16, the step of span L/4 combines m = 4b .. 4b+3
 // with the twiddles of j. Each point is read and written once for two
 // steps, with the same arithmetic as two single steps.
-template <typename T, bool kForward>
-void MemoryStepPair(FftSplit x, std::ptrdiff_t points, std::ptrdiff_t span,
-                    const FftFixedTables& tables) {
+// kFixedSpan is L when not 0.
+template <typename T, bool kForward, std::ptrdiff_t kFixedSpan>
+void MemoryStepPairOf(FftSplit x, std::ptrdiff_t points,
+                      std::ptrdiff_t runtimeSpan,
+                      const FftFixedTables& tables) {
+  const std::ptrdiff_t span = kFixedSpan != 0 ? kFixedSpan : runtimeSpan;
   const std::ptrdiff_t sixteenth = span / 16;
   const double* outer = tables.steps[Log2(span)];
   const double* inner = tables.steps[Log2(span / 4)];
@@ -313,6 +341,15 @@ void MemoryStepPair(FftSplit x, std::ptrdiff_t points, std::ptrdiff_t span,
       }
     }
   }
+}
+
+template <typename T, bool kForward>
+void MemoryStepPair(FftSplit x, std::ptrdiff_t points, std::ptrdiff_t span,
+                    const FftFixedTables& tables) {
+  WithFixedSpan(span, [&](auto fixed) {
+    MemoryStepPairOf<T, kForward, decltype(fixed)::value>(x, points, span,
+                                                          tables);
+  });
 }
 
 // The steps of spans high down to low (forward) or low up to high
