@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "arith/block_walk.h"
 #include "arith/result_frame.h"
 #include "frame/log/diag_log.h"
 #include "storage/digit_transfer.h"
@@ -22,37 +23,37 @@ constexpr AdditiveKind kAddition{+1, u"LocalAlloc() funcion fail 3",
 constexpr AdditiveKind kSubtraction{-1, u"LocalAlloc() function fail 3",
                                     u"Error:Data overflow 2"};
 
-// Combines one block in place into b, least significant position (index 0)
-// first. v and the carry are signed bytes; with digits in -10..10 v stays in
-// -21..21, and the digit v - 10q keeps the sign of v.
-Digit CombineBlock(const Digit* a, Digit* b, int subtrahendSign, Digit carry) {
-  for (std::uint32_t k = 0; k < kBlockDigits; ++k) {
-    const auto v = static_cast<Digit>(a[k] + subtrahendSign * b[k] + carry);
-    const auto q = static_cast<Digit>(v / 10);
-    b[k] = static_cast<Digit>(v - 10 * q);
-    carry = q;
-  }
-  return carry;
+// Combines one block of a and b into out, least significant position (index
+// 0) first. v and the carry are signed bytes; with digits in -10..10 v stays
+// in -21..21, and the digit v - 10q keeps the sign of v.
+Digit CombineBlock(const Digit* a, const Digit* b, int subtrahendSign,
+                   Digit carry, Digit* out) {
+  return WalkBlock(
+      [a, b, subtrahendSign](std::uint32_t k) {
+        return a[k] + subtrahendSign * b[k];
+      },
+      carry, out);
 }
 
 LongNumber CombineNumbers(const LongNumber& a, const LongNumber& b,
                           const AdditiveKind& kind) {
-  return BuildInResultFrame(
-      kind.slotMessage,
-      [&](Digit* bufferA, Digit* bufferB, LongNumber& working) {
-        const std::uint32_t blocks = BlockCount(std::max(a.count, b.count));
-        if (blocks == 0) return;
-        Digit carry = 0;
-        for (std::uint32_t j = blocks; j-- > 0;) {
-          const std::uint32_t first = j * kBlockDigits;
-          const std::uint32_t last = first + kBlockDigits - 1;
-          ReadDigitRange(a, first, last, bufferA);
-          ReadDigitRange(b, first, last, bufferB);
-          carry = CombineBlock(bufferA, bufferB, kind.subtrahendSign, carry);
-          AppendDigits(working, 0, kBlockDigits - 1, bufferB);
-        }
-        if (carry != 0) WriteLogRecord(kind.overflowMessage, 0, kErrorRecord);
-      });
+  return BuildInResultFrame(kind.slotMessage, [&](Digit* bufferA,
+                                                  Digit* bufferB,
+                                                  LongNumber& working) {
+    const std::uint32_t blocks = BlockCount(std::max(a.count, b.count));
+    if (blocks == 0) return;
+    Digit carry = 0;
+    for (std::uint32_t j = blocks; j-- > 0;) {
+      const std::uint32_t first = j * kBlockDigits;
+      const std::uint32_t last = first + kBlockDigits - 1;
+      ReadDigitRange(a, first, last, bufferA);
+      ReadDigitRange(b, first, last, bufferB);
+      Digit sum[kBlockDigits];
+      carry = CombineBlock(bufferA, bufferB, kind.subtrahendSign, carry, sum);
+      AppendDigits(working, 0, kBlockDigits - 1, sum);
+    }
+    if (carry != 0) WriteLogRecord(kind.overflowMessage, 0, kErrorRecord);
+  });
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // and doubling (least significant block first).
 #include "arith/halve_double.h"
 
+#include "arith/block_walk.h"
 #include "arith/result_frame.h"
 #include "storage/digit_reversal.h"
 #include "storage/digit_transfer.h"
@@ -26,13 +27,7 @@ Digit HalveBlock(const Digit* in, Digit* out, Digit remainder) {
 // Doubles one block, least significant position (index 0) first. A digit of
 // 10 gives 0 and a carry of 2.
 Digit DoubleBlock(const Digit* in, Digit* out, Digit carry) {
-  for (std::uint32_t k = 0; k < kBlockDigits; ++k) {
-    const auto v = static_cast<Digit>(2 * in[k] + carry);
-    const auto q = static_cast<Digit>(v / 10);
-    out[k] = static_cast<Digit>(v - 10 * q);
-    carry = q;
-  }
-  return carry;
+  return WalkBlock([in](std::uint32_t k) { return 2 * in[k]; }, carry, out);
 }
 
 }  // namespace
