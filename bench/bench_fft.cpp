@@ -2,7 +2,8 @@
 // computation uses (10000-digit operands cut to 10000 digits) and at a
 // quarter of them, and a replay of every engine call of one whole run, each
 // beside the same convolution done with FFTW's real-to-complex plans when
-// FFTW is there (a yardstick for the benchmarks only).
+// FFTW is there (a yardstick for the benchmarks only); and the carry walk
+// alone at the pi computation's size.
 //
 // The FFTW convolution of lenA and lenB digits: plans of the smallest power
 // of two n >= lenA + lenB, made once with FFTW_MEASURE before any timing;
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "fft/engine/fft_convolution.h"
 #include "fft/engine/fft_engine.h"
 
 #if DF_BENCH_FFTW
@@ -118,6 +120,20 @@ void BM_ReplayEngine(benchmark::State& state) {
   state.counters["calls"] = static_cast<double>(RecordedCalls().size());
 }
 
+// The carry walk alone over the values of a product of two 10000-digit
+// operands cut to 10000 positions.
+void BM_CarryWalk(benchmark::State& state) {
+  const std::int32_t count = static_cast<std::int32_t>(state.range(0));
+  Operands x;
+  std::vector<std::int32_t> values(count);
+  ConvolveDigits(ConvolutionWay::kWhole, x.a.data(), count, x.b.data(), count,
+                 false, count, values.data());
+  for (auto _ : state) {
+    CarryWalk(values.data(), count, x.out.data());
+    benchmark::ClobberMemory();
+  }
+}
+
 BENCHMARK(BM_MulUseFFT)
     ->Args({10000, 10000})
     ->Args({2500, 2500})
@@ -127,6 +143,7 @@ BENCHMARK(BM_SquareUseFFT)
     ->Args({2500, 2500})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplayEngine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CarryWalk)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 #if DF_BENCH_FFTW
 

@@ -1,4 +1,5 @@
-// The three ways to the exact convolution values, and the carry walk.
+// The three ways to the exact convolution values, and the choice of carry
+// walk.
 #include "fft/engine/fft_convolution.h"
 
 #include <algorithm>
@@ -6,10 +7,6 @@
 #include "fft/engine/fft_engine.h"
 
 namespace {
-
-// Digits are decimal: each position keeps its value modulo this and carries
-// the rest to the next more significant position.
-constexpr std::int32_t kDigitBase = 10;
 
 double gLastMargin = 0.0;
 
@@ -160,82 +157,15 @@ void ConvolveDigits(ConvolutionWay way, const Digit* a, std::int32_t lenA,
   gLastMargin = std::max(margin, tailMargin);
 }
 
-namespace {
-
-// Stretches walked side by side, and positions below a stretch that its
-// carry guess walks first. A carry shrinks tenfold per position, so a guess
-// from this many positions is nearly always right; when it is not, the
-// stretch is walked again.
-constexpr std::int32_t kChains = 8;
-constexpr std::int32_t kGuessPositions = 16;
-constexpr std::int32_t kMinChainPositions = 64;
-
-// One position of the walk: the digit at `at`, the carry onward.
-inline std::int32_t WalkStep(std::int32_t value, std::int32_t carry,
-                             Digit* digit) {
-  const std::int32_t v = value + carry;
-  // Truncating toward zero keeps negative values' digits negative.
-  const std::int32_t next = v / kDigitBase;
-  *digit = static_cast<Digit>(v - kDigitBase * next);
-  return next;
-}
-
-// Walks positions [low, high) from high-1 down, from carry; the carry out.
-std::int32_t WalkStretch(const std::int32_t* values, std::int32_t low,
-                         std::int32_t high, std::int32_t carry, Digit* out) {
-  for (std::int32_t i = high - 1; i >= low; --i) {
-    carry = WalkStep(values[i], carry, out + i);
-  }
-  return carry;
-}
-
-// The carry out of positions [low, high) walked from carry 0, digits unkept.
-std::int32_t CarryOf(const std::int32_t* values, std::int32_t low,
-                     std::int32_t high) {
-  std::int32_t carry = 0;
-  for (std::int32_t i = high - 1; i >= low; --i) {
-    carry = (values[i] + carry) / kDigitBase;
-  }
-  return carry;
-}
-
-}  // namespace
-
 void CarryWalk(const std::int32_t* values, std::int32_t count, Digit* out) {
-  if (count < kChains * kMinChainPositions) {
-    WalkStretch(values, 0, count, 0, out);
+#if DF_FFT_X86_KERNELS
+  // Both wider kernel sets run only on processors that have AVX2.
+  if (FftKernelSetInUse() != FftKernelSet::kPortable) {
+    CarryWalkAvx2(values, count, out);
     return;
   }
-  // Chain c covers [high[c] - length, high[c]); chain 0 holds the least
-  // significant positions and starts from the true carry 0; the last chain
-  // also takes the positions below its stretch down to 0.
-  const std::int32_t length = count / kChains;
-  std::int32_t high[kChains];
-  std::int32_t guess[kChains];
-  std::int32_t carry[kChains];
-  for (std::int32_t c = 0; c < kChains; ++c) {
-    high[c] = count - c * length;
-    guess[c] = c == 0 ? 0
-                      : CarryOf(values, high[c],
-                                std::min(count, high[c] + kGuessPositions));
-    carry[c] = guess[c];
-  }
-  for (std::int32_t step = 1; step <= length; ++step) {
-    for (std::int32_t c = 0; c < kChains; ++c) {
-      const std::int32_t i = high[c] - step;
-      carry[c] = WalkStep(values[i], carry[c], out + i);
-    }
-  }
-  constexpr std::int32_t kLast = kChains - 1;
-  carry[kLast] =
-      WalkStretch(values, 0, high[kLast] - length, carry[kLast], out);
-  // The carry out of chain c-1 is the true carry into chain c once c-1 is
-  // right; a chain whose guess differs from it is walked again.
-  for (std::int32_t c = 1; c < kChains; ++c) {
-    if (carry[c - 1] == guess[c]) continue;
-    const std::int32_t low = c == kLast ? 0 : high[c] - length;
-    carry[c] = WalkStretch(values, low, high[c], carry[c - 1], out);
-  }
+#endif
+  CarryWalkPortable(values, count, out);
 }
 
 double LastRoundingMargin() { return gLastMargin; }

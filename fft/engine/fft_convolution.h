@@ -43,11 +43,19 @@ std::int32_t* FftValueScratch();
 
 // Writes out[0..count) by the carry walk over values: from position
 // count-1 down to 0, a carry that truncates toward zero, the last carry
-// dropped. Several stretches run side by side, each from a carry guessed
-// from the positions just below it; a stretch whose guess proves wrong is
-// walked again from the true carry, so the digits are those of the single
-// walk.
+// dropped. Several stretches run side by side as the lanes of vectors, each
+// from a carry guessed from the few positions the walk passes just before
+// it; a stretch whose guess proves wrong is walked again from the true
+// carry, so the digits are those of the single walk. Runs the walk built for
+// the kernel set in use.
 void CarryWalk(const std::int32_t* values, std::int32_t count, Digit* out);
+
+// The walk built for each instruction set (carry_walk_lanes.h).
+void CarryWalkPortable(const std::int32_t* values, std::int32_t count,
+                       Digit* out);
+#if DF_FFT_X86_KERNELS
+void CarryWalkAvx2(const std::int32_t* values, std::int32_t count, Digit* out);
+#endif
 
 // The largest distance from its integer of any value the transforms of the
 // last convolution rounded (0 after a direct one).

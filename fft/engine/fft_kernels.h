@@ -36,7 +36,7 @@ inline constexpr std::int32_t kFftMaxLogPoints = 16;
 // - for each size of M points (1..65536), the weights phi^j, j < M, with
 //   phi = e^(i*pi/(2M)): per group of j, the real parts, then the imaginary.
 // A group not filled by a short run is padded.
-inline constexpr std::int32_t kFftTableGroup = 8;
+inline constexpr std::ptrdiff_t kFftTableGroup = 8;
 struct FftFixedTables {
   const double* steps[kFftMaxLogPoints + 1];    // by log2 of the span
   const double* weights[kFftMaxLogPoints + 1];  // by log2 of the points
@@ -44,8 +44,7 @@ struct FftFixedTables {
 
 // Where root f (1..3) of entry j starts in a step's run, and weight j in a
 // size's run; the imaginary part lies kFftTableGroup doubles further on.
-inline constexpr std::ptrdiff_t StepRootAt(std::ptrdiff_t f,
-                                           std::ptrdiff_t j) {
+inline constexpr std::ptrdiff_t StepRootAt(std::ptrdiff_t f, std::ptrdiff_t j) {
   return (j / kFftTableGroup) * (6 * kFftTableGroup) +
          (f - 1) * (2 * kFftTableGroup) + j % kFftTableGroup;
 }

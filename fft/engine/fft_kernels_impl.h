@@ -639,8 +639,8 @@ void ForwardTransform(FftSplit x, std::ptrdiff_t points,
 // product[k] *= x[k] for k < points; x may be product.
 void MultiplyPoints(FftSplit product, FftSplit x, std::ptrdiff_t points) {
   for (std::ptrdiff_t k = 0; k < points; ++k) {
-    const Cx<double> p = Cx<double>{product.re[k], product.im[k]} *
-                         Cx<double>{x.re[k], x.im[k]};
+    const Cx<double> p =
+        Cx<double>{product.re[k], product.im[k]} * Cx<double>{x.re[k], x.im[k]};
     product.re[k] = p.re;
     product.im[k] = p.im;
   }
@@ -691,9 +691,8 @@ FFT_INLINE Vec DigitLanes(const Digit* digits, std::ptrdiff_t from,
 }
 
 // The len digits weighted into the M points of x.
-void WeightDigits(const Digit* digits, std::int32_t len,
-                  std::int32_t logPoints, const FftFixedTables& tables,
-                  FftSplit x) {
+void WeightDigits(const Digit* digits, std::int32_t len, std::int32_t logPoints,
+                  const FftFixedTables& tables, FftSplit x) {
   const std::ptrdiff_t points = 1 << logPoints;
   const double* weights = tables.weights[logPoints];
   if (points < kLanes) {

@@ -113,29 +113,54 @@ TEST_P(EnginePathsTest, WrappedProductsWithTailsOfEveryLength) {
   }
 }
 
-// The walk's stretches start from guessed carries. Values that carry across a
-// whole stretch (a run of nines above a position worth ten) make a guess
-// wrong; large values of both signs make carries long and sign changes
-// frequent.
-TEST(CarryWalkTest, MatchesThePlainWalk) {
+// A run of `value` (9 or -9) over [low, high) and a ten of the same sign at
+// high, which the walk meets first: a carry of 1 or -1 runs down the whole
+// run.
+void PutCarryRun(Values* values, std::size_t low, std::size_t high,
+                 std::int32_t value) {
+  for (std::size_t i = low; i < high; ++i) (*values)[i] = value;
+  (*values)[high] = value + value / 9;
+}
+
+class CarryWalkTest : public KernelSetTest {};
+
+// The walk's stretches start from guessed carries and run side by side as
+// vector lanes, whose division is exact only for values of moderate size.
+// Counts around the stretch and block sizes; random values small, large, at
+// the edge of that size, just past it and far past it; values at both extremes
+// of it, which drive the running value highest; nines throughout with a ten at
+// the bottom, so a carry runs to the top past every stretch boundary and every
+// guess is wrong, and the same negated; runs of nines of both signs on a
+// background that stops carries, so some guesses are wrong and others
+// right; and a pattern that flips the sign of the running value often.
+TEST_P(CarryWalkTest, MatchesThePlainWalk) {
   std::mt19937 rng(7);
   std::vector<Values> inputs;
-  for (std::int32_t count : {1, 2, 511, 512, 513, 1000, 10000, 131071}) {
-    for (std::int32_t magnitude : {9, 1000, 6553600}) {
+  for (std::int32_t count :
+       {1, 2, 7, 511, 512, 513, 639, 640, 1000, 10000, 10239, 131071}) {
+    for (std::int32_t magnitude :
+         {9, 1000, 6553600, (1 << 23) - 1, 1 << 24, 1 << 30}) {
       std::uniform_int_distribution<std::int32_t> value(-magnitude, magnitude);
       Values v(count);
       for (std::int32_t& x : v) x = value(rng);
       inputs.push_back(v);
     }
   }
-  // Nines throughout with a ten at the bottom: a carry of 1 runs to the top,
-  // past every stretch boundary; the same negated; and a pattern that flips
-  // the sign of the running value near the boundaries.
+  inputs.emplace_back(10000, (1 << 23) - 1);
+  inputs.emplace_back(10000, -(1 << 23));
   Values nines(10000, 9);
   nines.back() = 10;
   inputs.push_back(nines);
   for (std::int32_t& x : nines) x = -x;
   inputs.push_back(nines);
+  Values runs(10000);
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    runs[i] = static_cast<std::int32_t>(i % 5) - 2;
+  }
+  for (std::size_t low = 0; low + 200 < runs.size(); low += 197) {
+    PutCarryRun(&runs, low, low + 20 + low % 150, low % 2 == 0 ? 9 : -9);
+  }
+  inputs.push_back(runs);
   Values flips(4096);
   for (std::size_t i = 0; i < flips.size(); ++i) {
     flips[i] = (i % 512 < 20) ? 45 : (i % 2 == 0 ? -5 : 5);
@@ -194,6 +219,8 @@ TEST(EngineResultTest, SameResultBytesOnEveryKernelSet) {
 }
 
 INSTANTIATE_TEST_SUITE_P(KernelSets, EnginePathsTest,
+                         testing::ValuesIn(kAllKernelSets), KernelSetParamName);
+INSTANTIATE_TEST_SUITE_P(KernelSets, CarryWalkTest,
                          testing::ValuesIn(kAllKernelSets), KernelSetParamName);
 
 }  // namespace
