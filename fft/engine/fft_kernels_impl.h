@@ -81,43 +81,68 @@ FFT_INLINE Vec Splat(double s) {
   return v;
 }
 
-// Lanes 0..W/2-1 (Low) or W/2..W-1 (High) of a and b, interleaved.
+// The shuffles of a transpose, each one the processors do in a single
+// instruction without an index vector: the even (Low) or odd (High) lanes
+// of a and b interleaved, and (four lanes or more) the even (EvenPairs) or
+// odd (OddPairs) pairs of lanes of a followed by those of b.
 #if FFT_LANES == 2
-FFT_INLINE Vec InterleaveLow(Vec a, Vec b) {
+FFT_INLINE Vec UnpackLow(Vec a, Vec b) {
   return __builtin_shufflevector(a, b, 0, 2);
 }
-FFT_INLINE Vec InterleaveHigh(Vec a, Vec b) {
+FFT_INLINE Vec UnpackHigh(Vec a, Vec b) {
   return __builtin_shufflevector(a, b, 1, 3);
 }
 #elif FFT_LANES == 4
-FFT_INLINE Vec InterleaveLow(Vec a, Vec b) {
-  return __builtin_shufflevector(a, b, 0, 4, 1, 5);
+FFT_INLINE Vec UnpackLow(Vec a, Vec b) {
+  return __builtin_shufflevector(a, b, 0, 4, 2, 6);
 }
-FFT_INLINE Vec InterleaveHigh(Vec a, Vec b) {
-  return __builtin_shufflevector(a, b, 2, 6, 3, 7);
+FFT_INLINE Vec UnpackHigh(Vec a, Vec b) {
+  return __builtin_shufflevector(a, b, 1, 5, 3, 7);
+}
+FFT_INLINE Vec EvenPairs(Vec a, Vec b) {
+  return __builtin_shufflevector(a, b, 0, 1, 4, 5);
+}
+FFT_INLINE Vec OddPairs(Vec a, Vec b) {
+  return __builtin_shufflevector(a, b, 2, 3, 6, 7);
 }
 #elif FFT_LANES == 8
-FFT_INLINE Vec InterleaveLow(Vec a, Vec b) {
-  return __builtin_shufflevector(a, b, 0, 8, 1, 9, 2, 10, 3, 11);
+FFT_INLINE Vec UnpackLow(Vec a, Vec b) {
+  return __builtin_shufflevector(a, b, 0, 8, 2, 10, 4, 12, 6, 14);
 }
-FFT_INLINE Vec InterleaveHigh(Vec a, Vec b) {
-  return __builtin_shufflevector(a, b, 4, 12, 5, 13, 6, 14, 7, 15);
+FFT_INLINE Vec UnpackHigh(Vec a, Vec b) {
+  return __builtin_shufflevector(a, b, 1, 9, 3, 11, 5, 13, 7, 15);
+}
+FFT_INLINE Vec EvenPairs(Vec a, Vec b) {
+  return __builtin_shufflevector(a, b, 0, 1, 4, 5, 8, 9, 12, 13);
+}
+FFT_INLINE Vec OddPairs(Vec a, Vec b) {
+  return __builtin_shufflevector(a, b, 2, 3, 6, 7, 10, 11, 14, 15);
 }
 #else
 #error "FFT_LANES must be 2, 4 or 8"
 #endif
 
-// Transposes the W x W matrix whose rows are v[0..W): log2(W) rounds of a
-// perfect shuffle of the rows.
+// Transposes the W x W matrix whose rows are v[0..W). The first round
+// unpacks row pairs, so each pair of lanes holds a column's two entries of
+// two rows; each later round, stride s, gathers the pairs of rows k and
+// k+s: the even pairs hold the columns of one half, the odd pairs the other.
 FFT_INLINE void Transpose(Vec* v) {
-  for (std::ptrdiff_t round = 1; round < kLanes; round *= 2) {
-    Vec next[kLanes];
-    for (std::ptrdiff_t i = 0; i < kLanes / 2; ++i) {
-      next[2 * i] = InterleaveLow(v[i], v[i + kLanes / 2]);
-      next[2 * i + 1] = InterleaveHigh(v[i], v[i + kLanes / 2]);
-    }
-    for (std::ptrdiff_t i = 0; i < kLanes; ++i) v[i] = next[i];
+  Vec next[kLanes];
+  for (std::ptrdiff_t k = 0; k < kLanes; k += 2) {
+    next[k] = UnpackLow(v[k], v[k + 1]);
+    next[k + 1] = UnpackHigh(v[k], v[k + 1]);
   }
+  for (std::ptrdiff_t k = 0; k < kLanes; ++k) v[k] = next[k];
+#if FFT_LANES > 2
+  for (std::ptrdiff_t stride = 2; stride < kLanes; stride *= 2) {
+    for (std::ptrdiff_t k = 0; k < kLanes; ++k) {
+      if ((k & stride) != 0) continue;
+      next[k] = EvenPairs(v[k], v[k + stride]);
+      next[k + stride] = OddPairs(v[k], v[k + stride]);
+    }
+    for (std::ptrdiff_t k = 0; k < kLanes; ++k) v[k] = next[k];
+  }
+#endif
 }
 
 // ---- Complex arithmetic over doubles or vectors ------------------------
