@@ -473,15 +473,25 @@ FFT_INLINE void TileTransform(Vec* re, Vec* im, const FftFixedTables& tables) {
         for (std::ptrdiff_t k = 0; k < 4; ++k) {
           q.x[k] = {re[block + k * quarter + j], im[block + k * quarter + j]};
         }
-        Cx<Vec> roots[3];
-        for (std::ptrdiff_t f = 0; f < 3; ++f) {
-          const Cx<double> root = StepRoot<double>(w, f + 1, j);
-          roots[f] = {Splat(root.re), Splat(root.im)};
-        }
-        if constexpr (kForward) {
-          ForwardButterfly(q, roots[0], roots[1], roots[2]);
+        if (j == 0) {
+          // Every root is exactly 1 here, and a product by it changes no
+          // bit: the untwiddled butterfly gives the same points.
+          if constexpr (kForward) {
+            ForwardButterfly(q);
+          } else {
+            InverseButterfly(q);
+          }
         } else {
-          InverseButterfly(q, roots[0], roots[1], roots[2]);
+          Cx<Vec> roots[3];
+          for (std::ptrdiff_t f = 0; f < 3; ++f) {
+            const Cx<double> root = StepRoot<double>(w, f + 1, j);
+            roots[f] = {Splat(root.re), Splat(root.im)};
+          }
+          if constexpr (kForward) {
+            ForwardButterfly(q, roots[0], roots[1], roots[2]);
+          } else {
+            InverseButterfly(q, roots[0], roots[1], roots[2]);
+          }
         }
         for (std::ptrdiff_t k = 0; k < 4; ++k) {
           re[block + k * quarter + j] = q.x[k].re;
