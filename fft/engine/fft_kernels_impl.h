@@ -378,10 +378,10 @@ void MemoryStepPair(FftSplit x, std::ptrdiff_t points, std::ptrdiff_t span,
 }
 
 // The steps of spans high down to low (forward) or low up to high
-// (inverse), spans a factor 4 apart; with kPairs, two to a pass where both
-// steps work on whole vectors. Pairs pay only inside a cached block: over
-// the whole signal their 32 streams, 4 KiB apart, contend for the same
-// cache sets.
+// (inverse), spans a factor 4 apart, none when high < low; with kPairs, two to
+// a pass where both steps work on whole vectors. Pairs pay only inside a cached
+// block: over the whole signal their 32 streams, 4 KiB apart, contend for the
+// same cache sets.
 template <bool kForward, bool kPairs>
 void VectorSteps(FftSplit x, std::ptrdiff_t points, std::ptrdiff_t high,
                  std::ptrdiff_t low, const FftFixedTables& tables) {
@@ -616,9 +616,7 @@ FFT_INLINE std::ptrdiff_t TileSpanOf(std::ptrdiff_t span) {
 void ForwardBlock(FftSplit x, std::ptrdiff_t span,
                   const FftFixedTables& tables) {
   const std::ptrdiff_t tileSpan = TileSpanOf(span);
-  if (span > tileSpan) {
-    VectorSteps<true, true>(x, span, span, tileSpan * 4, tables);
-  }
+  VectorSteps<true, true>(x, span, span, tileSpan * 4, tables);
   if (tileSpan == kLanes) {
     ForwardTiles<kLanes>(x, span, tables);
   } else {
@@ -631,17 +629,13 @@ void ForwardBlock(FftSplit x, std::ptrdiff_t span,
 void ProductBlock(FftSplit x, FftSplit product, std::ptrdiff_t span,
                   const FftFixedTables& tables) {
   const std::ptrdiff_t tileSpan = TileSpanOf(span);
-  if (span > tileSpan) {
-    VectorSteps<true, true>(x, span, span, tileSpan * 4, tables);
-  }
+  VectorSteps<true, true>(x, span, span, tileSpan * 4, tables);
   if (tileSpan == kLanes) {
     ProductTiles<kLanes>(x, product, span, tables);
   } else {
     ProductTiles<2 * kLanes>(x, product, span, tables);
   }
-  if (span > tileSpan) {
-    VectorSteps<false, true>(product, span, span, tileSpan * 4, tables);
-  }
+  VectorSteps<false, true>(product, span, span, tileSpan * 4, tables);
 }
 
 // Spans above a cache block stream the whole signal; below, each block runs
@@ -663,9 +657,7 @@ void ForwardTransform(FftSplit x, std::ptrdiff_t points,
     return;
   }
   const std::ptrdiff_t block = CacheBlockOf(points);
-  if (points > block) {
-    VectorSteps<true, false>(x, points, points, block * 4, tables);
-  }
+  VectorSteps<true, false>(x, points, points, block * 4, tables);
   for (std::ptrdiff_t base = 0; base < points; base += block) {
     ForwardBlock(Offset(x, base), block, tables);
   }
@@ -692,15 +684,11 @@ void ProductTransform(FftSplit x, FftSplit product, std::ptrdiff_t points,
     return;
   }
   const std::ptrdiff_t block = CacheBlockOf(points);
-  if (points > block) {
-    VectorSteps<true, false>(x, points, points, block * 4, tables);
-  }
+  VectorSteps<true, false>(x, points, points, block * 4, tables);
   for (std::ptrdiff_t base = 0; base < points; base += block) {
     ProductBlock(Offset(x, base), Offset(product, base), block, tables);
   }
-  if (points > block) {
-    VectorSteps<false, false>(product, points, points, block * 4, tables);
-  }
+  VectorSteps<false, false>(product, points, points, block * 4, tables);
 }
 
 // ---- Loading, product, way back ----------------------------------------
