@@ -52,13 +52,10 @@ double WholeTransform(const Digit* a, std::int32_t lenA, const Digit* b,
   const FftKernels& kernels = ActiveKernels();
   const FftFixedTables& tables = ActiveTables();
   const std::int32_t logPoints = logN - 1;
-  if (square) {
-    return kernels.convolve(a, lenA, logPoints, tables, second, first,
-                            /*square=*/true, count, values, add, addCount);
-  }
-  kernels.forward(a, lenA, logPoints, tables, first);
-  return kernels.convolve(b, lenB, logPoints, tables, second, first,
-                          /*square=*/false, count, values, add, addCount);
+  // A square passes b == a: its one transform is the last one.
+  if (!square) kernels.forward(a, lenA, logPoints, tables, first);
+  return kernels.convolve(b, lenB, logPoints, tables, second, first, square,
+                          count, values, add, addCount);
 }
 
 void Direct(const Digit* a, std::int32_t lenA, const Digit* b,
@@ -152,8 +149,8 @@ void ConvolveDigits(ConvolutionWay way, const Digit* a, std::int32_t lenA,
                      tailSecond, 2 * tail - 1, tailValues, nullptr, 0);
   // c[k] = (c[k] - c[k+N]) + c[k+N], c[k+N] = tail product at k + L - 1.
   const double margin = kernels.convolve(
-      square ? a : b, square ? lenA : lenB, logCut - 1, tables, second, first,
-      square, count, values, tailValues + (tail - 1), std::min(count, tail));
+      b, lenB, logCut - 1, tables, second, first, square, count, values,
+      tailValues + (tail - 1), std::min(count, tail));
   gLastMargin = std::max(margin, tailMargin);
 }
 
