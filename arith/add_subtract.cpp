@@ -6,7 +6,7 @@
 
 #include "arith/block_walk.h"
 #include "arith/result_frame.h"
-#include "frame/log/diag_log.h"
+#include "diagnostics/diag_log.h"
 #include "storage/digit_transfer.h"
 
 namespace {
@@ -14,14 +14,13 @@ namespace {
 // What distinguishes the two operations.
 struct AdditiveKind {
   int subtrahendSign;  // +1 adds b, -1 subtracts it
-  std::u16string_view slotMessage;
-  std::u16string_view overflowMessage;
+  const LogMessage& slotMessage;
+  const LogMessage& overflowMessage;
 };
 
-constexpr AdditiveKind kAddition{+1, u"LocalAlloc() funcion fail 3",
-                                 u"Error:Data overflow 1"};
-constexpr AdditiveKind kSubtraction{-1, u"LocalAlloc() function fail 3",
-                                    u"Error:Data overflow 2"};
+constexpr AdditiveKind kAddition{+1, kNoSlotMisspelt, kAdditionOverflow};
+constexpr AdditiveKind kSubtraction{-1, kNoSubtractionSlot,
+                                    kSubtractionOverflow};
 
 // Combines one block of a and b into out, least significant position (index
 // 0) first. v and the carry are signed bytes; with digits in -10..10 v stays
@@ -52,7 +51,7 @@ LongNumber CombineNumbers(const LongNumber& a, const LongNumber& b,
       carry = CombineBlock(bufferA, bufferB, kind.subtrahendSign, carry, sum);
       AppendDigits(working, 0, kBlockDigits - 1, sum);
     }
-    if (carry != 0) WriteLogRecord(kind.overflowMessage, 0, kErrorRecord);
+    if (carry != 0) WriteLogRecord(kind.overflowMessage);
   });
 }
 

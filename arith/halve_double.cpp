@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr char16_t kSlotMessage[] = u"LocalAlloc() function fail";
-
 // Halves one block read in working order (index 99 is its most significant
 // position) into out, most significant position first. The remainder r is
 // -1, 0 or 1 and carries into the next, less significant block.
@@ -34,7 +32,7 @@ Digit DoubleBlock(const Digit* in, Digit* out, Digit carry) {
 
 LongNumber HalveNumber(const LongNumber& x) {
   return BuildInResultFrame(
-      kSlotMessage, [&](Digit* bufferA, Digit* bufferB, LongNumber& working) {
+      kNoScratchSlot, [&](Digit* bufferA, Digit* bufferB, LongNumber& working) {
         const std::uint32_t blocks = BlockCount(x.count);
         Digit remainder = 0;
         for (std::uint32_t j = 0; j < blocks; ++j) {
@@ -52,7 +50,7 @@ LongNumber HalveNumber(const LongNumber& x) {
 
 LongNumber DoubleNumber(const LongNumber& x) {
   return BuildInResultFrame(
-      kSlotMessage, [&](Digit* bufferA, Digit* bufferB, LongNumber& working) {
+      kNoScratchSlot, [&](Digit* bufferA, Digit* bufferB, LongNumber& working) {
         Digit carry = 0;
         for (std::uint32_t j = BlockCount(x.count); j-- > 0;) {
           const std::uint32_t first = j * kBlockDigits;

@@ -3,7 +3,7 @@
 
 #include "arith/result_frame.h"
 #include "arith/sign_probes.h"
-#include "frame/log/diag_log.h"
+#include "diagnostics/diag_log.h"
 #include "storage/digit_transfer.h"
 #include "storage/number_state.h"
 
@@ -38,7 +38,7 @@ std::uint32_t NormalizeNumber(LongNumber& x) {
   ProbeSign(x, &sign);
   Digit* buffer = AllocSlot(kSmallSlot);
   if (buffer == nullptr) {
-    WriteLogRecord(u"LocalAlloc() function fail", 0, kErrorRecord);
+    WriteLogRecord(kNoScratchSlot);
     return 1;
   }
   Digit carry = 0;

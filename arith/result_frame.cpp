@@ -1,17 +1,17 @@
 // Opening and closing the result frame of the digit-wise operations.
 #include "arith/result_frame.h"
 
-#include "frame/log/diag_log.h"
+#include "diagnostics/diag_log.h"
 
-bool OpenResultFrame(std::u16string_view slotMessage, ResultFrame* frame) {
+bool OpenResultFrame(const LogMessage& slotMessage, ResultFrame* frame) {
   frame->bufferA = AllocSlot(kSmallSlot);
   if (frame->bufferA == nullptr) {
-    WriteLogRecord(slotMessage, 0, kErrorRecord);
+    WriteLogRecord(slotMessage);
     return false;
   }
   frame->bufferB = AllocSlot(kSmallSlot);
   if (frame->bufferB == nullptr) {
-    WriteLogRecord(slotMessage, 0, kErrorRecord);
+    WriteLogRecord(slotMessage);
     FreeSlot(frame->bufferA, kSmallSlot);
     frame->bufferA = nullptr;
     return false;

@@ -10,8 +10,7 @@
 // after which the working number is released.
 #pragma once
 
-#include <string_view>
-
+#include "diagnostics/log_messages.h"
 #include "storage/long_number.h"
 
 // Positions per block: the digit walks move 100 positions at a time.
@@ -25,14 +24,14 @@ struct ResultFrame {
 
 // Takes both buffers and the working number; false (after logging
 // slotMessage) when a buffer could not be had.
-bool OpenResultFrame(std::u16string_view slotMessage, ResultFrame* frame);
+bool OpenResultFrame(const LogMessage& slotMessage, ResultFrame* frame);
 // Gives the buffers back and turns the working number into the result.
 LongNumber CloseResultFrame(ResultFrame* frame);
 
 // Runs walk(bufferA, bufferB, working) inside a frame and returns the result,
 // or an empty number when the buffers could not be had.
 template <typename Walk>
-LongNumber BuildInResultFrame(std::u16string_view slotMessage, Walk&& walk) {
+LongNumber BuildInResultFrame(const LogMessage& slotMessage, Walk&& walk) {
   ResultFrame frame;
   if (!OpenResultFrame(slotMessage, &frame)) return LongNumber{};
   walk(frame.bufferA, frame.bufferB, frame.working);

@@ -2,13 +2,11 @@
 #include "arith/sign_probes.h"
 
 #include "arith/result_frame.h"
-#include "frame/log/diag_log.h"
+#include "diagnostics/diag_log.h"
 #include "storage/digit_transfer.h"
 #include "storage/number_state.h"
 
 namespace {
-
-constexpr char16_t kSlotMessage[] = u"LocalAlloc() function fail";
 
 struct LeadingDigit {
   Digit digit = 0;
@@ -20,7 +18,7 @@ struct LeadingDigit {
 bool FindLeadingDigit(const LongNumber& x, LeadingDigit* found) {
   Digit* buffer = AllocSlot(kSmallSlot);
   if (buffer == nullptr) {
-    WriteLogRecord(kSlotMessage, 0, kErrorRecord);
+    WriteLogRecord(kNoScratchSlot);
     return false;
   }
   *found = LeadingDigit{};

@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "fft/engine/fft_convolution.h"
-#include "fft/engine/fft_engine.h"
+#include "engine/fft_convolution.h"
+#include "engine/fft_engine.h"
 
 #if DF_BENCH_FFTW
 #include <fftw3.h>

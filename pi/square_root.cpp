@@ -4,8 +4,8 @@
 
 #include "arith/add_subtract.h"
 #include "arith/halve_double.h"
-#include "fft/divide_numbers.h"
-#include "frame/log/work_counters.h"
+#include "diagnostics/work_counters.h"
+#include "multiply_divide/divide_numbers.h"
 #include "pi/start_digits.h"
 #include "storage/digit_transfer.h"
 

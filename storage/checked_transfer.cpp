@@ -1,7 +1,7 @@
 // Positioned transfers with their failure records.
 #include "storage/checked_transfer.h"
 
-#include "frame/log/diag_log.h"
+#include "diagnostics/diag_log.h"
 
 bool CheckedReadAt(PlatFile file, std::uint64_t offset, void* to,
                    std::uint32_t bytes) {
@@ -10,7 +10,7 @@ bool CheckedReadAt(PlatFile file, std::uint64_t offset, void* to,
   // Taken before anything else can overwrite it.
   const std::uint32_t error = PlatLastError();
   if (read && moved == bytes) return true;
-  WriteLogRecord(u"ReadFile() function fail", error, kErrorRecord);
+  WriteLogRecord(kReadFileFailed, error);
   return false;
 }
 
@@ -21,6 +21,6 @@ bool CheckedWriteAt(PlatFile file, std::uint64_t offset, const void* from,
   const std::uint32_t error = PlatLastError();
   if (moved != nullptr) *moved = written;
   if (ok && written == bytes) return true;
-  WriteLogRecord(u"WriteFile() function fail", error, kErrorRecord);
+  WriteLogRecord(kWriteFileFailed, error);
   return false;
 }

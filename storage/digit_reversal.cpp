@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "frame/log/diag_log.h"
+#include "diagnostics/diag_log.h"
 #include "platform/platform.h"
 #include "storage/checked_transfer.h"
 #include "storage/digit_reversal.h"
@@ -87,13 +87,13 @@ std::uint32_t ReverseThroughFile(LongNumber& number) {
   }
   Digit* block = AllocSlot(kSmallSlot);
   if (block == nullptr) {
-    WriteLogRecord(u"LocalAlloc() funcion fail 3", 0, kErrorRecord);
+    WriteLogRecord(kNoSlotMisspelt);
     ReleaseNumber(reversed);
     return 1;
   }
   bool done = WriteReversedBlocks(number, reversed, block);
   if (done && !PlatCopyFileData(reversed.file, number.file)) {
-    WriteLogRecord(u"Copy file fail 1", 0, kErrorRecord);
+    WriteLogRecord(kCloneCopyFailed);
     done = false;
   }
   FreeSlot(block, kSmallSlot);

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <limits>
 
-#include "frame/log/diag_log.h"
+#include "diagnostics/diag_log.h"
 #include "platform/platform.h"
 #include "storage/checked_transfer.h"
 #include "storage/number_state.h"

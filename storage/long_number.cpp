@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "frame/log/diag_log.h"
+#include "diagnostics/diag_log.h"
 #include "storage/checked_transfer.h"
 #include "storage/number_state.h"
 #include "storage/temp_file.h"
@@ -26,7 +26,7 @@ void GiveSlotIfMissing(LongNumber& destination) {
   if (destination.slot != nullptr) return;
   destination.slot = AllocSlot(kLargeSlot);
   if (destination.slot == nullptr) {
-    WriteLogRecord(u"LocalAlloc() funcion fail 3", 0, kErrorRecord);
+    WriteLogRecord(kNoSlotMisspelt);
   }
 }
 
@@ -65,7 +65,7 @@ void AssignFromFile(LongNumber& destination, const LongNumber& source) {
   destination.inSlot = 0;
   if (OpenTempFile(destination) != 0) return;
   if (!PlatCopyFileData(source.file, destination.file)) {
-    WriteLogRecord(u"Copy file fail", 0, kErrorRecord);
+    WriteLogRecord(kAssignCopyFailed);
   }
 }
 
@@ -97,7 +97,7 @@ LongNumber CloneNumber(const LongNumber& source) {
   clone.inSlot = 0;
   if (OpenTempFile(clone) != 0) return clone;
   if (!PlatCopyFileData(source.file, clone.file)) {
-    WriteLogRecord(u"Copy file fail 1", 0, kErrorRecord);
+    WriteLogRecord(kCloneCopyFailed);
   }
   return clone;
 }
@@ -124,8 +124,7 @@ void ReleaseNumber(LongNumber& number) {
   if (number.file != kInvalidFile) {
     PlatClose(number.file);
     if (!PlatDeleteFile(number.fileName.c_str())) {
-      WriteLogRecord(u"DeleteFile() function fail", PlatLastError(),
-                     kErrorRecord);
+      WriteLogRecord(kDeleteFileFailed, PlatLastError());
     }
   }
   number = LongNumber{};  // also frees the name's storage

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "frame/log/text16.h"
+#include "diagnostics/text16.h"
 #include "platform/platform.h"
 #include "storage/work_pool.h"
 

@@ -1,8 +1,8 @@
 // Temporary digit files: their names "TempNNNNN.by" and their creation.
 #include <cstdint>
 
-#include "frame/log/diag_log.h"
-#include "frame/log/text16.h"
+#include "diagnostics/diag_log.h"
+#include "diagnostics/text16.h"
 #include "platform/platform.h"
 #include "storage/temp_file.h"
 
@@ -56,12 +56,12 @@ std::uint32_t OpenTempFile(LongNumber& number) {
       lastClash = error;
       continue;
     }
-    WriteLogRecord(u"CreateFile() function fail", error, kErrorRecord);
+    WriteLogRecord(kCreateFileFailed, error);
     return 1;
   }
   // Every name was taken: a failed creation like any other, logged with the
   // code of the last clash. fileName keeps the last name tried, which belongs
   // to someone else and is never deleted because file stays invalid.
-  WriteLogRecord(u"CreateFile() function fail", lastClash, kErrorRecord);
+  WriteLogRecord(kCreateFileFailed, lastClash);
   return 1;
 }

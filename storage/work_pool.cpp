@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "frame/log/diag_log.h"
+#include "diagnostics/diag_log.h"
 #include "platform/platform.h"
 
 // Constant-initialised, so start-up code in any translation unit can use it.
@@ -67,7 +67,7 @@ Digit* TakeSmallSlot() {
     std::memset(slot, 0, kSmallSlotBytes);
     return slot;
   }
-  WriteLogRecord(u"LocalAlloc() function fail 1", 0, kErrorRecord);
+  WriteLogRecord(kNoSmallSlot);
   return nullptr;
 }
 
@@ -80,7 +80,7 @@ Digit* TakeLargeSlot() {
     std::memset(slot, 0, kLargeSlotBytes);
     return slot;
   }
-  WriteLogRecord(u"LocalAlloc() function fail 2", 0, kErrorRecord);
+  WriteLogRecord(kNoLargeSlot);
   return nullptr;
 }
 
@@ -91,7 +91,7 @@ void InitWorkPool() {
   gWorkPool.size = kWorkPoolBytes;
   gWorkPool.base = static_cast<Digit*>(PlatLocalAlloc(kWorkPoolBytes, true));
   if (gWorkPool.base == nullptr) {
-    WriteLogRecord(u"LocalAlloc() function fail 0", 0, kErrorRecord);
+    WriteLogRecord(kPoolArenaMissing);
     return;
   }
   gWorkPool.end = gWorkPool.base + kWorkPoolBytes;

@@ -13,7 +13,7 @@
 #include "arith/add_subtract.h"
 #include "arith/halve_double.h"
 #include "arith/normalize.h"
-#include "frame/log/diag_log.h"
+#include "diagnostics/diag_log.h"
 #include "platform/platform.h"
 #include "storage/digit_transfer.h"
 #include "storage/work_pool.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "fft/engine/fft_engine.h"
+#include "engine/fft_engine.h"
 #include "tests/fuzz/fuzz_frame.h"
 
 namespace {

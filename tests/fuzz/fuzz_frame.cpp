@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "frame/log/diag_log.h"
+#include "diagnostics/diag_log.h"
 #include "storage/work_pool.h"
 #include "tests/support/fault_platform.h"
 

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <memory>
 
-#include "fft/engine/fft_engine.h"
-#include "frame/log/work_counters.h"
+#include "diagnostics/work_counters.h"
+#include "engine/fft_engine.h"
 #include "pi/compute_pi.h"
 #include "tests/support/digit_numbers.h"
 #include "tests/support/test_env.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "fft/engine/fft_engine.h"
+#include "engine/fft_engine.h"
 #include "pi/compute_pi.h"
 #include "tests/support/test_env.h"
 

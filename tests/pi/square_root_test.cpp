@@ -2,8 +2,8 @@
 // half against known digits, and the fixed number of divisions.
 #include <gtest/gtest.h>
 
-#include "fft/engine/fft_engine.h"
-#include "frame/log/work_counters.h"
+#include "diagnostics/work_counters.h"
+#include "engine/fft_engine.h"
 #include "pi/square_root.h"
 #include "tests/support/digit_numbers.h"
 #include "tests/support/test_env.h"

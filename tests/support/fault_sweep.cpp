@@ -11,8 +11,8 @@
 #include <random>
 #include <set>
 
-#include "frame/entry.h"
-#include "frame/log/diag_log.h"
+#include "diagnostics/diag_log.h"
+#include "program/entry.h"
 #include "storage/work_pool.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/log/diag_log.h"
+#include "diagnostics/diag_log.h"
 #include "storage/work_pool.h"
 #include "tests/support/fault_platform.h"
 

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "frame/entry.h"
-#include "frame/startup.h"
+#include "program/entry.h"
+#include "program/startup.h"
 #include "storage/work_pool.h"
 #include "tests/support/fault_platform.h"
 #include "tests/support/slot_faults.h"

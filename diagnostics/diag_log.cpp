@@ -1,0 +1,143 @@
+// Opening, writing and closing the diagnostic log.
+#include "diagnostics/diag_log.h"
+
+#include <bit>
+
+// Records go to the file as the program holds them: UTF-16 little-endian.
+static_assert(std::endian::native == std::endian::little,
+              "log records are written in host byte order");
+
+DiagLog& TheDiagLog() {
+  static DiagLog log;
+  return log;
+}
+
+namespace {
+
+constexpr char16_t kProgramName[] = u"Digitforge";
+constexpr char16_t kLogFolderName[] = u"log";
+constexpr unsigned char kByteOrderMark[] = {0xFF, 0xFE};
+
+// The folder that holds the program file, with the log folder's name appended;
+// empty when the program's path is unknown or longer than the room for it. A
+// path that already names a directory is kept whole.
+Text16 LogFolderPath() {
+  PlatChar programPath[kLogTextRoom] = {};
+  if (!PlatGetProgramPath(programPath, kLogTextRoom)) return Text16();
+  Text16 folder = programPath;
+  if (!PlatIsDirectory(folder.c_str())) {
+    const std::size_t cut = folder.find_last_of(PlatPathSeparator());
+    if (cut != Text16::npos && cut > 0) folder.resize(cut);
+  }
+  folder.push_back(PlatPathSeparator());
+  folder.append(kLogFolderName);
+  return folder;
+}
+
+// The log file's path: inside the log folder when that folder exists or can be
+// made, else the bare name, which puts the log in the working directory. The
+// working directory itself is never changed, so nothing can leave the process
+// in the wrong folder for its temporary files.
+Text16 LogFilePath(const Text16& name) {
+  const Text16 folder = LogFolderPath();
+  if (folder.empty()) return name;
+  PlatCreateDirectory(folder.c_str());  // an existing folder is fine
+  if (!PlatIsDirectory(folder.c_str())) return name;
+  Text16 path = folder;
+  path.push_back(PlatPathSeparator());
+  path.append(name);
+  return path;
+}
+
+// Remembers why the log stays silent. The file, when one was opened, is
+// closed after the platform's code has been read.
+void RecordOpenFailure(PlatFile file, std::int32_t status,
+                       std::u16string_view format) {
+  TheDiagLog().openStatus = status;
+  TheDiagLog().errorText =
+      FormatText(format, {static_cast<std::int32_t>(PlatLastError())});
+  if (file != kInvalidFile) PlatClose(file);
+}
+
+constexpr char16_t kCreateFailed[] = u"CreateFile failed LastErrorCode=%ld";
+
+// Opens the day's log for this run and starts it afresh with the byte-order
+// mark. The file is opened without being emptied, then held exclusively: a
+// run of ours that finds the log held by another run stays silent instead of
+// emptying the file under it; readers are never kept out. Only a regular file
+// with no other name is emptied, so a link planted under the log's name cannot
+// make the run destroy someone else's file. A log that cannot be started
+// whole, mark first, is closed and the run stays silent.
+void CreateLogFile(const Text16& path) {
+  const PlatFile file = PlatOpenFile(path.c_str(), PlatCreate::kOpenAlways,
+                                     PlatShare::kReadWrite);
+  if (file == kInvalidFile) {
+    RecordOpenFailure(file, kLogCreateFailed, kCreateFailed);
+    return;
+  }
+  if (!PlatHoldExclusive(file) || !PlatIsSoleRegularFile(file) ||
+      !PlatSetFileSize(file, 0)) {
+    RecordOpenFailure(file, kLogCreateFailed, kCreateFailed);
+    return;
+  }
+  std::uint64_t size;
+  if (!PlatFileSize(file, &size)) {
+    RecordOpenFailure(file, kLogSizeFailed,
+                      u"GetFileSize failed LastErrorCode=%ld");
+    return;
+  }
+  if (size > 0) {  // written meanwhile by a writer that takes no hold
+    PlatSeekToEnd(file);
+    TheDiagLog().logFile = file;
+    TheDiagLog().openStatus = kLogOpen;
+    return;
+  }
+  std::uint32_t written = 0;
+  PlatWrite(file, kByteOrderMark, sizeof kByteOrderMark, &written);
+  if (written < sizeof kByteOrderMark) {
+    RecordOpenFailure(file, kLogMarkFailed,
+                      u"WriteFile failed LastErrorCode=%ld");
+    return;
+  }
+  TheDiagLog().logFile = file;
+  TheDiagLog().openStatus = kLogOpen;
+}
+
+}  // namespace
+
+void OpenDiagLog() {
+  PlatLocalTime now{};
+  PlatGetLocalTime(&now);
+  TheDiagLog().errorText.clear();
+  TheDiagLog().logFile = kInvalidFile;
+  TheDiagLog().logFileName =
+      FormatText(u"%s-%d.log", {kProgramName, std::int32_t{now.dayOfWeek}});
+  CreateLogFile(LogFilePath(TheDiagLog().logFileName));
+}
+
+// A silent log is never written: no call is made on the invalid handle.
+void WriteLogRecord(std::u16string_view message, std::uint32_t comCode,
+                    std::uint32_t externalCode) {
+  if (TheDiagLog().logFile == kInvalidFile) return;
+  const Text16 record = FormatText(
+      kLogRecordFormat, {comCode, std::uint32_t{0}, externalCode, message});
+  const PlatFile file = TheDiagLog().logFile;
+  std::uint32_t written = 0;
+  const auto bytes =
+      static_cast<std::uint32_t>((record.size() + 1) * sizeof(char16_t));
+  if (PlatWrite(file, record.c_str(), bytes, &written) && written == bytes) {
+    return;
+  }
+  // The record is lost. Its first bytes would make every later record read
+  // as part of it, so the log goes back to the end of the last whole record.
+  std::uint64_t size = 0;
+  if (written > 0 && PlatFileSize(file, &size) && size >= written) {
+    PlatSetFileSize(file, size - written);
+    PlatSeekToEnd(file);
+  }
+}
+
+void CloseDiagLog() {
+  if (TheDiagLog().logFile != kInvalidFile) PlatClose(TheDiagLog().logFile);
+  TheDiagLog().logFile = kInvalidFile;
+}

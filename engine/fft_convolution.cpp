@@ -1,0 +1,168 @@
+// The three ways to the exact convolution values, and the choice of carry
+// walk.
+#include "engine/fft_convolution.h"
+
+#include <algorithm>
+
+#include "engine/fft_engine.h"
+
+namespace {
+
+double gLastMargin = 0.0;
+
+// log2 of the smallest power of two, at least 2, that holds `values`
+// positions: the real length of a transform.
+std::int32_t LogRealSize(std::int64_t values) {
+  std::int32_t log = 1;
+  while ((std::int64_t{1} << log) < values) ++log;
+  return log;
+}
+
+// Rough cost of the transforms of a convolution of 2^logN real values, in
+// the time of one radix-2 butterfly pass over one complex point: each
+// transform passes log2(N/2) times, and loading, the product and rounding
+// cost about four passes more.
+double TransformCost(std::int32_t logN, std::int32_t transforms) {
+  const double points = static_cast<double>(std::int64_t{1} << (logN - 1));
+  return transforms * points * (logN - 1 + 4);
+}
+
+// One digit product of the direct way against one butterfly point pass:
+// eight-wide integer multiply-adds against two complex operations.
+constexpr double kDirectPairCost = 0.125;
+
+// The region of a buffer that holds the split signal of 2^logPoints points
+// starting `offset` doubles in.
+FftSplit SplitAt(FftComplex* buffer, std::int64_t offset,
+                 std::int32_t logPoints) {
+  // The buffers are raw storage from the local allocator, used as doubles.
+  double* base = reinterpret_cast<double*>(buffer) + offset;
+  return {base, base + (std::int64_t{1} << logPoints)};
+}
+
+// The exact values of a whole transform of 2^logN real values, which holds
+// the full product, into values[0..count) plus add[k] for k < addCount. a's
+// spectrum and the product go to first; b's to second, dead once
+// multiplied, so values may lie there.
+double WholeTransform(const Digit* a, std::int32_t lenA, const Digit* b,
+                      std::int32_t lenB, bool square, std::int32_t logN,
+                      FftSplit first, FftSplit second, std::int32_t count,
+                      std::int32_t* values, const std::int32_t* add,
+                      std::int32_t addCount) {
+  const FftKernels& kernels = ActiveKernels();
+  const FftFixedTables& tables = ActiveTables();
+  const std::int32_t logPoints = logN - 1;
+  // A square passes b == a: its one transform is the last one.
+  if (!square) kernels.forward(a, lenA, logPoints, tables, first);
+  return kernels.convolve(b, lenB, logPoints, tables, second, first, square,
+                          count, values, add, addCount);
+}
+
+void Direct(const Digit* a, std::int32_t lenA, const Digit* b,
+            std::int32_t lenB, std::int32_t count, std::int32_t* values) {
+  if (lenA > lenB) {
+    std::swap(a, b);
+    std::swap(lenA, lenB);
+  }
+  std::fill(values, values + count, 0);
+  for (std::int32_t i = 0; i < lenA && i < count; ++i) {
+    const Digit digit = a[i];
+    const std::int32_t end = std::min(count - i, lenB);
+    std::int32_t* row = values + i;
+    // Both bytes are promoted to int before they are multiplied.
+    for (std::int32_t j = 0; j < end; ++j) row[j] += digit * b[j];
+  }
+}
+
+}  // namespace
+
+ConvolutionWay ChooseConvolutionWay(std::int32_t lenA, std::int32_t lenB,
+                                    std::int32_t count) {
+  const std::int32_t transforms = 3;  // squares save one in every way alike
+  const std::int64_t full = std::int64_t{lenA} + lenB - 1;
+  const double whole = TransformCost(LogRealSize(full), transforms);
+  const std::int64_t shorter = std::min(lenA, lenB);
+  const std::int64_t longer = std::max(lenA, lenB);
+  const double direct =
+      kDirectPairCost * static_cast<double>(shorter) *
+      static_cast<double>(std::min<std::int64_t>(count, longer));
+  const std::int32_t logCut =
+      LogRealSize(std::max<std::int64_t>(count, longer));
+  const std::int64_t tail = full - (std::int64_t{1} << logCut);
+  double wrapped = whole + 1.0;
+  if (tail > 0) {
+    wrapped = TransformCost(logCut, transforms) +
+              TransformCost(LogRealSize(2 * tail - 1), transforms);
+  }
+  if (direct <= whole && direct <= wrapped) return ConvolutionWay::kDirect;
+  return wrapped < whole ? ConvolutionWay::kWrapped : ConvolutionWay::kWhole;
+}
+
+std::int32_t* FftValueScratch() {
+  return reinterpret_cast<std::int32_t*>(FftSpectrumB);
+}
+
+void ConvolveDigits(ConvolutionWay way, const Digit* a, std::int32_t lenA,
+                    const Digit* b, std::int32_t lenB, bool square,
+                    std::int32_t count, std::int32_t* values) {
+  const std::int64_t full = std::int64_t{lenA} + lenB - 1;
+  const std::int32_t logCut =
+      LogRealSize(std::max<std::int64_t>({count, lenA, lenB}));
+  const std::int32_t tail =
+      static_cast<std::int32_t>(full - (std::int64_t{1} << logCut));
+  if (way == ConvolutionWay::kWrapped && tail <= 0) {
+    way = ConvolutionWay::kWhole;  // nothing wraps: the cut size is whole
+  }
+  switch (way) {
+    case ConvolutionWay::kDirect:
+      Direct(a, lenA, b, lenB, count, values);
+      gLastMargin = 0.0;
+      return;
+    case ConvolutionWay::kWhole: {
+      const std::int32_t logN = LogRealSize(full);
+      gLastMargin = WholeTransform(
+          a, lenA, b, lenB, square, logN, SplitAt(FftSpectrumA, 0, logN - 1),
+          SplitAt(FftSpectrumB, 0, logN - 1), count, values, nullptr, 0);
+      return;
+    }
+    case ConvolutionWay::kWrapped:
+      break;
+  }
+  // Tail digits: a from N - lenB + 1 on, b from N - lenA + 1 on, L each.
+  const std::int32_t n = 1 << logCut;
+  const Digit* tailA = a + (n - lenB + 1);
+  const Digit* tailB = b + (n - lenA + 1);
+  const std::int32_t logTail = LogRealSize(2 * std::int64_t{tail} - 1);
+  const std::int64_t tailDoubles = std::int64_t{1} << logTail;
+  const FftSplit tailFirst = SplitAt(FftWork, 0, logTail - 1);
+  const FftSplit tailSecond = SplitAt(FftWork, tailDoubles, logTail - 1);
+  auto* tailValues = reinterpret_cast<std::int32_t*>(tailSecond.re);
+  const FftSplit first = SplitAt(FftSpectrumA, 0, logCut - 1);
+  const FftSplit second = SplitAt(FftSpectrumB, 0, logCut - 1);
+
+  // Both operands are read whole before anything is written to values.
+  const FftKernels& kernels = ActiveKernels();
+  const FftFixedTables& tables = ActiveTables();
+  if (!square) kernels.forward(a, lenA, logCut - 1, tables, first);
+  const double tailMargin =
+      WholeTransform(tailA, tail, tailB, tail, square, logTail, tailFirst,
+                     tailSecond, 2 * tail - 1, tailValues, nullptr, 0);
+  // c[k] = (c[k] - c[k+N]) + c[k+N], c[k+N] = tail product at k + L - 1.
+  const double margin = kernels.convolve(
+      b, lenB, logCut - 1, tables, second, first, square, count, values,
+      tailValues + (tail - 1), std::min(count, tail));
+  gLastMargin = std::max(margin, tailMargin);
+}
+
+void CarryWalk(const std::int32_t* values, std::int32_t count, Digit* out) {
+#if DF_FFT_X86_KERNELS
+  // Both wider kernel sets run only on processors that have AVX2.
+  if (FftKernelSetInUse() != FftKernelSet::kPortable) {
+    CarryWalkAvx2(values, count, out);
+    return;
+  }
+#endif
+  CarryWalkPortable(values, count, out);
+}
+
+double LastRoundingMargin() { return gLastMargin; }

@@ -1,0 +1,59 @@
+// Building the kernels' twiddle runs and weights from the twiddle table.
+#include "engine/fft_tables.h"
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+
+namespace {
+
+// The table holds e^(2*pi*i*k/kFftMaxPoints) for k < kFftMaxPoints/2.
+FftComplex RootOfUnity(const FftComplex* twiddles, std::int64_t k) {
+  k %= kFftMaxPoints;
+  if (k < kFftTwiddleCount) return twiddles[k];
+  const FftComplex w = twiddles[k - kFftTwiddleCount];
+  return {-w.re, -w.im};  // half a turn further
+}
+
+}  // namespace
+
+void BuildFftFixedTables(double* block, const FftComplex* twiddles,
+                         FftFixedTables* tables) {
+  double* next = block;
+  auto take = [&next](std::size_t doubles) {
+    double* run = next;
+    next += doubles;
+    return run;
+  };
+  for (std::int32_t log = 3; log <= kFftMaxLogPoints; ++log) {
+    const std::int64_t quarter = (std::int64_t{1} << log) / 4;
+    const std::int64_t stride = kFftMaxPoints >> log;
+    double* run = take(FftStepRunDoubles(log));
+    for (std::int32_t f = 1; f <= 3; ++f) {
+      for (std::int64_t j = 0; j < quarter; ++j) {
+        const FftComplex w = RootOfUnity(twiddles, f * j * stride);
+        run[StepRootAt(f, j)] = w.re;
+        run[StepRootAt(f, j) + kFftTableGroup] = w.im;
+      }
+    }
+    tables->steps[log] = run;
+  }
+  // phi^j = e^(2*pi*i*j/(4M)): entry j*kFftMaxPoints/(4M) of the table,
+  // which falls between two entries for odd j at the largest size.
+  const double halfStep = std::numbers::pi / kFftMaxPoints;
+  const FftComplex half = {std::cos(halfStep), std::sin(halfStep)};
+  for (std::int32_t log = 0; log <= kFftMaxLogPoints; ++log) {
+    const std::int64_t points = std::int64_t{1} << log;
+    double* run = take(FftWeightRunDoubles(log));
+    for (std::int64_t j = 0; j < points; ++j) {
+      const std::int64_t twice = 2 * j * kFftMaxPoints / (4 * points);
+      FftComplex w = RootOfUnity(twiddles, twice / 2);
+      if (twice % 2 != 0) {
+        w = {w.re * half.re - w.im * half.im, w.re * half.im + w.im * half.re};
+      }
+      run[WeightAt(j)] = w.re;
+      run[WeightAt(j) + kFftTableGroup] = w.im;
+    }
+    tables->weights[log] = run;
+  }
+}

@@ -1,0 +1,836 @@
+// The kernels, written once over a vector of FFT_LANES doubles. Each
+// translation unit that includes this file defines FFT_LANES,
+// FFT_KERNELS_NAME and FFT_KERNELS_NAMESPACE first and is compiled with its
+// own instruction-set flags. Everything here lives in that unit's own
+// namespace, so no function built for one instruction set can be merged
+// with (and run in place of) another's.
+//
+// Transform: radix-4 steps of span L combine the quarters x0..x3 (offsets j,
+// j+L/4, j+L/2, j+3L/4 of each block of L points) into
+//   z0 = (x0+x2) + (x1+x3)            z1 = ((x0+x2) - (x1+x3)) w^2j
+//   z2 = ((x0-x2) + i(x1-x3)) w^j     z3 = ((x0-x2) - i(x1-x3)) w^3j
+// with w = e^(2*pi*i/L), largest span first, then one untwiddled step of
+// span 4 or 2. The inverse runs the mirrored steps with conjugate twiddles in
+// the opposite order, so inverse(forward(x)) = M * x. Steps whose quarter
+// holds at least one vector work on whole vectors along j. The last spans S
+// (S = FFT_LANES or 2*FFT_LANES) are done on tiles of FFT_LANES blocks,
+// transposed so that each lane holds one block; the forward transform leaves
+// the tile transposed, and the inverse transposes it back.
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "engine/kernels/fft_kernels.h"
+
+#ifndef FFT_LANES
+#error "FFT_LANES must be defined before including fft_kernels_impl.h"
+#endif
+#ifndef FFT_KERNELS_NAMESPACE
+#error \
+    "FFT_KERNELS_NAMESPACE must be defined before including fft_kernels_impl.h"
+#endif
+
+// The small helpers below must melt into the loops that use them: called as
+// functions they would pass whole vectors through memory.
+#define FFT_INLINE inline __attribute__((always_inline))
+
+namespace FFT_KERNELS_NAMESPACE {
+
+constexpr std::ptrdiff_t kLanes = FFT_LANES;
+typedef double Vec __attribute__((vector_size(8 * FFT_LANES)));
+typedef std::int32_t IntVec __attribute__((vector_size(4 * FFT_LANES)));
+typedef std::int16_t ShortVec __attribute__((vector_size(2 * FFT_LANES)));
+typedef std::int8_t ByteVec __attribute__((vector_size(FFT_LANES)));
+
+// Steps with spans up to this many points run block by block, so that a
+// block (32 KiB of doubles) stays in the first-level cache across them.
+constexpr std::ptrdiff_t kCacheBlockPoints = 2048;
+// Below this many points the whole transform runs on single doubles: the
+// tiles need FFT_LANES blocks of up to 2*FFT_LANES points, and a size this
+// small costs little either way.
+constexpr std::ptrdiff_t kVectorMinPoints = 8 * kLanes * kLanes;
+static_assert(kCacheBlockPoints >= kVectorMinPoints);
+
+// 1.5 * 2^52: adding and subtracting it rounds a double of magnitude below
+// 2^51 to the nearest integer in the default rounding mode.
+constexpr double kRoundingShift = 6755399441055744.0;
+
+// ---- Loads, stores and lanes -------------------------------------------
+
+template <typename T>
+T Load(const double* p);
+template <>
+FFT_INLINE double Load<double>(const double* p) {
+  return *p;
+}
+template <>
+FFT_INLINE Vec Load<Vec>(const double* p) {
+  Vec v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+FFT_INLINE void Store(double* p, double v) { *p = v; }
+FFT_INLINE void Store(double* p, Vec v) { std::memcpy(p, &v, sizeof v); }
+
+template <typename T>
+constexpr std::ptrdiff_t kWidth = sizeof(T) / sizeof(double);
+
+FFT_INLINE Vec Splat(double s) {
+  Vec v = {};
+  for (std::ptrdiff_t l = 0; l < kLanes; ++l) v[l] = s;
+  return v;
+}
+
+// The shuffles of a transpose, each one the processors do in a single
+// instruction without an index vector: the even (Low) or odd (High) lanes
+// of a and b interleaved, and (four lanes or more) the even (EvenPairs) or
+// odd (OddPairs) pairs of lanes of a followed by those of b.
+#if FFT_LANES == 2
+FFT_INLINE Vec UnpackLow(Vec a, Vec b) {
+  return __builtin_shufflevector(a, b, 0, 2);
+}
+FFT_INLINE Vec UnpackHigh(Vec a, Vec b) {
+  return __builtin_shufflevector(a, b, 1, 3);
+}
+#elif FFT_LANES == 4
+FFT_INLINE Vec UnpackLow(Vec a, Vec b) {
+  return __builtin_shufflevector(a, b, 0, 4, 2, 6);
+}
+FFT_INLINE Vec UnpackHigh(Vec a, Vec b) {
+  return __builtin_shufflevector(a, b, 1, 5, 3, 7);
+}
+FFT_INLINE Vec EvenPairs(Vec a, Vec b) {
+  return __builtin_shufflevector(a, b, 0, 1, 4, 5);
+}
+FFT_INLINE Vec OddPairs(Vec a, Vec b) {
+  return __builtin_shufflevector(a, b, 2, 3, 6, 7);
+}
+#elif FFT_LANES == 8
+FFT_INLINE Vec UnpackLow(Vec a, Vec b) {
+  return __builtin_shufflevector(a, b, 0, 8, 2, 10, 4, 12, 6, 14);
+}
+FFT_INLINE Vec UnpackHigh(Vec a, Vec b) {
+  return __builtin_shufflevector(a, b, 1, 9, 3, 11, 5, 13, 7, 15);
+}
+FFT_INLINE Vec EvenPairs(Vec a, Vec b) {
+  return __builtin_shufflevector(a, b, 0, 1, 4, 5, 8, 9, 12, 13);
+}
+FFT_INLINE Vec OddPairs(Vec a, Vec b) {
+  return __builtin_shufflevector(a, b, 2, 3, 6, 7, 10, 11, 14, 15);
+}
+#else
+#error "FFT_LANES must be 2, 4 or 8"
+#endif
+
+// Transposes the W x W matrix whose rows are v[0..W). The first round
+// unpacks row pairs, so each pair of lanes holds a column's two entries of
+// two rows; each later round, stride s, gathers the pairs of rows k and
+// k+s: the even pairs hold the columns of one half, the odd pairs the other.
+FFT_INLINE void Transpose(Vec* v) {
+  Vec next[kLanes];
+  for (std::ptrdiff_t k = 0; k < kLanes; k += 2) {
+    next[k] = UnpackLow(v[k], v[k + 1]);
+    next[k + 1] = UnpackHigh(v[k], v[k + 1]);
+  }
+  for (std::ptrdiff_t k = 0; k < kLanes; ++k) v[k] = next[k];
+#if FFT_LANES > 2
+  for (std::ptrdiff_t stride = 2; stride < kLanes; stride *= 2) {
+    for (std::ptrdiff_t k = 0; k < kLanes; ++k) {
+      if ((k & stride) != 0) continue;
+      next[k] = EvenPairs(v[k], v[k + stride]);
+      next[k + stride] = OddPairs(v[k], v[k + stride]);
+    }
+    for (std::ptrdiff_t k = 0; k < kLanes; ++k) v[k] = next[k];
+  }
+#endif
+}
+
+// ---- Complex arithmetic over doubles or vectors ------------------------
+
+template <typename T>
+struct Cx {
+  T re;
+  T im;
+};
+template <typename T>
+FFT_INLINE Cx<T> operator+(Cx<T> a, Cx<T> b) {
+  return {a.re + b.re, a.im + b.im};
+}
+template <typename T>
+FFT_INLINE Cx<T> operator-(Cx<T> a, Cx<T> b) {
+  return {a.re - b.re, a.im - b.im};
+}
+template <typename T>
+FFT_INLINE Cx<T> operator*(Cx<T> a, Cx<T> b) {
+  return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+}
+// a * conj(w), without forming conj(w).
+template <typename T>
+FFT_INLINE Cx<T> TimesConjugate(Cx<T> a, Cx<T> w) {
+  return {a.re * w.re + a.im * w.im, a.im * w.re - a.re * w.im};
+}
+template <typename T>
+FFT_INLINE Cx<T> TimesI(Cx<T> a) {
+  return {-a.im, a.re};
+}
+template <typename T>
+FFT_INLINE Cx<T> TimesMinusI(Cx<T> a) {
+  return {a.im, -a.re};
+}
+
+template <typename T>
+struct Quad {
+  Cx<T> x[4];
+};
+
+template <typename T>
+FFT_INLINE void ForwardButterfly(Quad<T>& q, Cx<T> w1, Cx<T> w2, Cx<T> w3) {
+  const Cx<T> a0 = q.x[0] + q.x[2], a1 = q.x[0] - q.x[2];
+  const Cx<T> b0 = q.x[1] + q.x[3], b1 = TimesI(q.x[1] - q.x[3]);
+  q.x[0] = a0 + b0;
+  q.x[1] = (a0 - b0) * w2;
+  q.x[2] = (a1 + b1) * w1;
+  q.x[3] = (a1 - b1) * w3;
+}
+template <typename T>
+FFT_INLINE void InverseButterfly(Quad<T>& q, Cx<T> w1, Cx<T> w2, Cx<T> w3) {
+  const Cx<T> u1 = TimesConjugate(q.x[1], w2);
+  const Cx<T> u2 = TimesConjugate(q.x[2], w1);
+  const Cx<T> u3 = TimesConjugate(q.x[3], w3);
+  const Cx<T> a0 = q.x[0] + u1, b0 = q.x[0] - u1;
+  const Cx<T> a1 = u2 + u3, b1 = TimesMinusI(u2 - u3);
+  q.x[0] = a0 + a1;
+  q.x[1] = b0 + b1;
+  q.x[2] = a0 - a1;
+  q.x[3] = b0 - b1;
+}
+// Span 4: every twiddle is 1.
+template <typename T>
+FFT_INLINE void ForwardButterfly(Quad<T>& q) {
+  const Cx<T> a0 = q.x[0] + q.x[2], a1 = q.x[0] - q.x[2];
+  const Cx<T> b0 = q.x[1] + q.x[3], b1 = TimesI(q.x[1] - q.x[3]);
+  q.x[0] = a0 + b0;
+  q.x[1] = a0 - b0;
+  q.x[2] = a1 + b1;
+  q.x[3] = a1 - b1;
+}
+template <typename T>
+FFT_INLINE void InverseButterfly(Quad<T>& q) {
+  const Cx<T> a0 = q.x[0] + q.x[1], b0 = q.x[0] - q.x[1];
+  const Cx<T> a1 = q.x[2] + q.x[3], b1 = TimesMinusI(q.x[2] - q.x[3]);
+  q.x[0] = a0 + a1;
+  q.x[1] = b0 + b1;
+  q.x[2] = a0 - a1;
+  q.x[3] = b0 - b1;
+}
+
+FFT_INLINE std::int32_t Log2(std::ptrdiff_t n) {
+  std::int32_t log = 0;
+  while ((std::ptrdiff_t{1} << log) < n) ++log;
+  return log;
+}
+
+// ---- Steps over memory -------------------------------------------------
+
+// w^(f*j) of a step, f = 1..3, as T (j .. j+width-1 for vectors).
+template <typename T>
+FFT_INLINE Cx<T> StepRoot(const double* run, std::ptrdiff_t f,
+                          std::ptrdiff_t j) {
+  const double* at = run + StepRootAt(f, j);
+  return {Load<T>(at), Load<T>(at + kFftTableGroup)};
+}
+
+// phi^j of a size's weights (j .. j+width-1 for vectors).
+template <typename T>
+FFT_INLINE Cx<T> Weight(const double* run, std::ptrdiff_t j) {
+  const double* at = run + WeightAt(j);
+  return {Load<T>(at), Load<T>(at + kFftTableGroup)};
+}
+
+// Calls step(kSpan) with span as a compile-time constant when it is one of
+// the spans of a cache block, and with 0 (look at span itself) otherwise. A
+// step with a constant span reaches its 32 streams at constant offsets from
+// one pointer instead of taking a register for each.
+template <typename Step>
+FFT_INLINE void WithFixedSpan(std::ptrdiff_t span, Step step) {
+  switch (span) {
+    case 2048:
+      return step(std::integral_constant<std::ptrdiff_t, 2048>{});
+    case 1024:
+      return step(std::integral_constant<std::ptrdiff_t, 1024>{});
+    case 512:
+      return step(std::integral_constant<std::ptrdiff_t, 512>{});
+    case 256:
+      return step(std::integral_constant<std::ptrdiff_t, 256>{});
+    case 128:
+      return step(std::integral_constant<std::ptrdiff_t, 128>{});
+    case 64:
+      return step(std::integral_constant<std::ptrdiff_t, 64>{});
+    default:
+      return step(std::integral_constant<std::ptrdiff_t, 0>{});
+  }
+}
+
+// One radix-4 step of span L over `points` points of x, T wide along j.
+template <typename T, bool kForward>
+void MemoryStep(FftSplit x, std::ptrdiff_t points, std::ptrdiff_t span,
+                const FftFixedTables& tables) {
+  const std::ptrdiff_t quarter = span / 4;
+  const double* w = tables.steps[Log2(span)];
+  for (std::ptrdiff_t block = 0; block < points; block += span) {
+    double* re = x.re + block;
+    double* im = x.im + block;
+    for (std::ptrdiff_t j = 0; j < quarter; j += kWidth<T>) {
+      Quad<T> q;
+      for (std::ptrdiff_t k = 0; k < 4; ++k) {
+        q.x[k] = {Load<T>(re + k * quarter + j), Load<T>(im + k * quarter + j)};
+      }
+      const Cx<T> w1 = StepRoot<T>(w, 1, j), w2 = StepRoot<T>(w, 2, j),
+                  w3 = StepRoot<T>(w, 3, j);
+      if constexpr (kForward) {
+        ForwardButterfly(q, w1, w2, w3);
+      } else {
+        InverseButterfly(q, w1, w2, w3);
+      }
+      for (std::ptrdiff_t k = 0; k < 4; ++k) {
+        Store(re + k * quarter + j, q.x[k].re);
+        Store(im + k * quarter + j, q.x[k].im);
+      }
+    }
+  }
+}
+
+// Two radix-4 steps in one pass: span L then L/4 (forward), or L/4 then L
+// (inverse). For j < L/16 the 16 points j + m*L/16 of a block are closed
+// under both steps: the step of span L combines m = r, r+4, r+8, r+12 with
+// the twiddles of j + r*L/16, the step of span L/4 combines m = 4b .. 4b+3
+// with the twiddles of j. Each point is read and written once for two
+// steps, with the same arithmetic as two single steps.
+// kFixedSpan is L when not 0.
+template <typename T, bool kForward, std::ptrdiff_t kFixedSpan>
+void MemoryStepPairOf(FftSplit x, std::ptrdiff_t points,
+                      std::ptrdiff_t runtimeSpan,
+                      const FftFixedTables& tables) {
+  const std::ptrdiff_t span = kFixedSpan != 0 ? kFixedSpan : runtimeSpan;
+  const std::ptrdiff_t sixteenth = span / 16;
+  const double* outer = tables.steps[Log2(span)];
+  const double* inner = tables.steps[Log2(span / 4)];
+  for (std::ptrdiff_t block = 0; block < points; block += span) {
+    double* re = x.re + block;
+    double* im = x.im + block;
+    for (std::ptrdiff_t j = 0; j < sixteenth; j += kWidth<T>) {
+      Cx<T> v[16];
+      for (std::ptrdiff_t m = 0; m < 16; ++m) {
+        v[m] = {Load<T>(re + m * sixteenth + j),
+                Load<T>(im + m * sixteenth + j)};
+      }
+      auto outerStep = [&]() {
+        for (std::ptrdiff_t r = 0; r < 4; ++r) {
+          const std::ptrdiff_t at = j + r * sixteenth;
+          Quad<T> q = {{v[r], v[r + 4], v[r + 8], v[r + 12]}};
+          const Cx<T> w1 = StepRoot<T>(outer, 1, at),
+                      w2 = StepRoot<T>(outer, 2, at),
+                      w3 = StepRoot<T>(outer, 3, at);
+          if constexpr (kForward) {
+            ForwardButterfly(q, w1, w2, w3);
+          } else {
+            InverseButterfly(q, w1, w2, w3);
+          }
+          for (std::ptrdiff_t k = 0; k < 4; ++k) v[r + 4 * k] = q.x[k];
+        }
+      };
+      auto innerStep = [&]() {
+        const Cx<T> w1 = StepRoot<T>(inner, 1, j),
+                    w2 = StepRoot<T>(inner, 2, j),
+                    w3 = StepRoot<T>(inner, 3, j);
+        for (std::ptrdiff_t b = 0; b < 16; b += 4) {
+          Quad<T> q = {{v[b], v[b + 1], v[b + 2], v[b + 3]}};
+          if constexpr (kForward) {
+            ForwardButterfly(q, w1, w2, w3);
+          } else {
+            InverseButterfly(q, w1, w2, w3);
+          }
+          for (std::ptrdiff_t k = 0; k < 4; ++k) v[b + k] = q.x[k];
+        }
+      };
+      if constexpr (kForward) {
+        outerStep();
+        innerStep();
+      } else {
+        innerStep();
+        outerStep();
+      }
+      for (std::ptrdiff_t m = 0; m < 16; ++m) {
+        Store(re + m * sixteenth + j, v[m].re);
+        Store(im + m * sixteenth + j, v[m].im);
+      }
+    }
+  }
+}
+
+template <typename T, bool kForward>
+void MemoryStepPair(FftSplit x, std::ptrdiff_t points, std::ptrdiff_t span,
+                    const FftFixedTables& tables) {
+  WithFixedSpan(span, [&](auto fixed) {
+    MemoryStepPairOf<T, kForward, decltype(fixed)::value>(x, points, span,
+                                                          tables);
+  });
+}
+
+// The steps of spans high down to low (forward) or low up to high
+// (inverse), spans a factor 4 apart, none when high < low; with kPairs, two to
+// a pass where both steps work on whole vectors. Pairs pay only inside a cached
+// block: over the whole signal their 32 streams, 4 KiB apart, contend for the
+// same cache sets.
+template <bool kForward, bool kPairs>
+void VectorSteps(FftSplit x, std::ptrdiff_t points, std::ptrdiff_t high,
+                 std::ptrdiff_t low, const FftFixedTables& tables) {
+  if constexpr (kForward) {
+    std::ptrdiff_t span = high;
+    while (span >= low) {
+      if (kPairs && span / 4 >= low && span / 16 >= kLanes) {
+        MemoryStepPair<Vec, true>(x, points, span, tables);
+        span /= 16;
+      } else {
+        MemoryStep<Vec, true>(x, points, span, tables);
+        span /= 4;
+      }
+    }
+  } else {
+    std::ptrdiff_t span = low;
+    while (span <= high) {
+      if (kPairs && span * 4 <= high && span / 4 >= kLanes) {
+        MemoryStepPair<Vec, false>(x, points, span * 4, tables);
+        span *= 16;
+      } else {
+        MemoryStep<Vec, false>(x, points, span, tables);
+        span *= 4;
+      }
+    }
+  }
+}
+
+// The untwiddled step of span 4 or 2 over single doubles.
+template <bool kForward>
+void MemoryTail(FftSplit x, std::ptrdiff_t points, std::ptrdiff_t span) {
+  if (span == 2) {
+    for (std::ptrdiff_t k = 0; k < points; k += 2) {
+      const double re = x.re[k], im = x.im[k];
+      x.re[k] = re + x.re[k + 1];
+      x.im[k] = im + x.im[k + 1];
+      x.re[k + 1] = re - x.re[k + 1];
+      x.im[k + 1] = im - x.im[k + 1];
+    }
+    return;
+  }
+  if (span != 4) return;
+  for (std::ptrdiff_t k = 0; k < points; k += 4) {
+    Quad<double> q;
+    for (std::ptrdiff_t i = 0; i < 4; ++i) q.x[i] = {x.re[k + i], x.im[k + i]};
+    if constexpr (kForward) {
+      ForwardButterfly(q);
+    } else {
+      InverseButterfly(q);
+    }
+    for (std::ptrdiff_t i = 0; i < 4; ++i) {
+      x.re[k + i] = q.x[i].re;
+      x.im[k + i] = q.x[i].im;
+    }
+  }
+}
+
+// The whole transform on single doubles, for the smallest sizes.
+template <bool kForward>
+void ScalarTransform(FftSplit x, std::ptrdiff_t points,
+                     const FftFixedTables& tables) {
+  std::ptrdiff_t tail = points;
+  while (tail >= 8) tail /= 4;
+  if constexpr (kForward) {
+    for (std::ptrdiff_t span = points; span >= 8; span /= 4) {
+      MemoryStep<double, true>(x, points, span, tables);
+    }
+    MemoryTail<true>(x, points, tail);
+  } else {
+    MemoryTail<false>(x, points, tail);
+    for (std::ptrdiff_t span = tail * 4; span <= points; span *= 4) {
+      MemoryStep<double, false>(x, points, span, tables);
+    }
+  }
+}
+
+// ---- Tiles: the last spans, one block per lane -------------------------
+
+// The transform of S points held as S vectors, lane l being block l.
+template <std::ptrdiff_t S, bool kForward>
+FFT_INLINE void TileTransform(Vec* re, Vec* im, const FftFixedTables& tables) {
+  constexpr std::ptrdiff_t kTail = S == 2 || S == 8 || S == 32 ? 2 : 4;
+  auto step = [&](std::ptrdiff_t span) {
+    const std::ptrdiff_t quarter = span / 4;
+    const double* w = tables.steps[Log2(span)];
+    for (std::ptrdiff_t block = 0; block < S; block += span) {
+      for (std::ptrdiff_t j = 0; j < quarter; ++j) {
+        Quad<Vec> q;
+        for (std::ptrdiff_t k = 0; k < 4; ++k) {
+          q.x[k] = {re[block + k * quarter + j], im[block + k * quarter + j]};
+        }
+        if (j == 0) {
+          // Every root is exactly 1 here, and a product by it changes no
+          // bit: the untwiddled butterfly gives the same points.
+          if constexpr (kForward) {
+            ForwardButterfly(q);
+          } else {
+            InverseButterfly(q);
+          }
+        } else {
+          Cx<Vec> roots[3];
+          for (std::ptrdiff_t f = 0; f < 3; ++f) {
+            const Cx<double> root = StepRoot<double>(w, f + 1, j);
+            roots[f] = {Splat(root.re), Splat(root.im)};
+          }
+          if constexpr (kForward) {
+            ForwardButterfly(q, roots[0], roots[1], roots[2]);
+          } else {
+            InverseButterfly(q, roots[0], roots[1], roots[2]);
+          }
+        }
+        for (std::ptrdiff_t k = 0; k < 4; ++k) {
+          re[block + k * quarter + j] = q.x[k].re;
+          im[block + k * quarter + j] = q.x[k].im;
+        }
+      }
+    }
+  };
+  auto tail = [&]() {
+    for (std::ptrdiff_t k = 0; k < S; k += kTail) {
+      if constexpr (kTail == 2) {
+        const Vec r = re[k], i = im[k];
+        re[k] = r + re[k + 1];
+        im[k] = i + im[k + 1];
+        re[k + 1] = r - re[k + 1];
+        im[k + 1] = i - im[k + 1];
+      } else {
+        Quad<Vec> q;
+        for (std::ptrdiff_t i = 0; i < 4; ++i) q.x[i] = {re[k + i], im[k + i]};
+        if constexpr (kForward) {
+          ForwardButterfly(q);
+        } else {
+          InverseButterfly(q);
+        }
+        for (std::ptrdiff_t i = 0; i < 4; ++i) {
+          re[k + i] = q.x[i].re;
+          im[k + i] = q.x[i].im;
+        }
+      }
+    }
+  };
+  if constexpr (kForward) {
+    for (std::ptrdiff_t span = S; span >= 8; span /= 4) step(span);
+    tail();
+  } else {
+    tail();
+    for (std::ptrdiff_t span = kTail * 4; span <= S; span *= 4) step(span);
+  }
+}
+
+// Rows of one part of a tile (W blocks of S points from base) into S column
+// vectors, and back.
+template <std::ptrdiff_t S>
+FFT_INLINE void LoadTile(const double* base, Vec* columns) {
+  for (std::ptrdiff_t half = 0; half < S / kLanes; ++half) {
+    Vec* part = columns + half * kLanes;
+    for (std::ptrdiff_t b = 0; b < kLanes; ++b) {
+      part[b] = Load<Vec>(base + b * S + half * kLanes);
+    }
+    Transpose(part);
+  }
+}
+template <std::ptrdiff_t S>
+FFT_INLINE void StoreTile(double* base, Vec* columns) {
+  for (std::ptrdiff_t half = 0; half < S / kLanes; ++half) {
+    Vec* part = columns + half * kLanes;
+    Transpose(part);
+    for (std::ptrdiff_t b = 0; b < kLanes; ++b) {
+      Store(base + b * S + half * kLanes, part[b]);
+    }
+  }
+}
+
+// The forward transform of every tile of x, left transposed: column s of a
+// tile at base + s*W.
+template <std::ptrdiff_t S>
+void ForwardTiles(FftSplit x, std::ptrdiff_t points,
+                  const FftFixedTables& tables) {
+  constexpr std::ptrdiff_t kTilePoints = S * kLanes;
+  for (std::ptrdiff_t base = 0; base < points; base += kTilePoints) {
+    Vec re[S], im[S];
+    LoadTile<S>(x.re + base, re);
+    LoadTile<S>(x.im + base, im);
+    TileTransform<S, true>(re, im, tables);
+    for (std::ptrdiff_t s = 0; s < S; ++s) {
+      Store(x.re + base + s * kLanes, re[s]);
+      Store(x.im + base + s * kLanes, im[s]);
+    }
+  }
+}
+
+// For every tile: the forward transform of x's tile, its product with the
+// transposed tile of product (or its square when x is product), and the
+// inverse transform of that, stored back into product untransposed. The
+// product never leaves the registers.
+template <std::ptrdiff_t S>
+void ProductTiles(FftSplit x, FftSplit product, std::ptrdiff_t points,
+                  const FftFixedTables& tables) {
+  constexpr std::ptrdiff_t kTilePoints = S * kLanes;
+  const bool square = x.re == product.re;
+  for (std::ptrdiff_t base = 0; base < points; base += kTilePoints) {
+    Vec re[S], im[S];
+    LoadTile<S>(x.re + base, re);
+    LoadTile<S>(x.im + base, im);
+    TileTransform<S, true>(re, im, tables);
+    for (std::ptrdiff_t s = 0; s < S; ++s) {
+      const Cx<Vec> p = {re[s], im[s]};
+      const Cx<Vec> q =
+          square ? p
+                 : Cx<Vec>{Load<Vec>(product.re + base + s * kLanes),
+                           Load<Vec>(product.im + base + s * kLanes)};
+      const Cx<Vec> r = p * q;
+      re[s] = r.re;
+      im[s] = r.im;
+    }
+    TileTransform<S, false>(re, im, tables);
+    StoreTile<S>(product.re + base, re);
+    StoreTile<S>(product.im + base, im);
+  }
+}
+
+// The span of the tiles that end the steps of a block of `span` points:
+// kLanes or 2*kLanes, a power of 4 below span.
+FFT_INLINE std::ptrdiff_t TileSpanOf(std::ptrdiff_t span) {
+  std::ptrdiff_t tileSpan = span;
+  while (tileSpan / 4 >= kLanes) tileSpan /= 4;
+  return tileSpan;
+}
+
+// The forward steps of one block of `span` points, from that span down,
+// tiles included.
+void ForwardBlock(FftSplit x, std::ptrdiff_t span,
+                  const FftFixedTables& tables) {
+  const std::ptrdiff_t tileSpan = TileSpanOf(span);
+  VectorSteps<true, true>(x, span, span, tileSpan * 4, tables);
+  if (tileSpan == kLanes) {
+    ForwardTiles<kLanes>(x, span, tables);
+  } else {
+    ForwardTiles<2 * kLanes>(x, span, tables);
+  }
+}
+
+// The forward steps of x's block, the product with product's block and the
+// inverse steps back up to `span`, in product, while the block is cached.
+void ProductBlock(FftSplit x, FftSplit product, std::ptrdiff_t span,
+                  const FftFixedTables& tables) {
+  const std::ptrdiff_t tileSpan = TileSpanOf(span);
+  VectorSteps<true, true>(x, span, span, tileSpan * 4, tables);
+  if (tileSpan == kLanes) {
+    ProductTiles<kLanes>(x, product, span, tables);
+  } else {
+    ProductTiles<2 * kLanes>(x, product, span, tables);
+  }
+  VectorSteps<false, true>(product, span, span, tileSpan * 4, tables);
+}
+
+// Spans above a cache block stream the whole signal; below, each block runs
+// all its remaining steps while it is in the first-level cache.
+FFT_INLINE std::ptrdiff_t CacheBlockOf(std::ptrdiff_t points) {
+  std::ptrdiff_t block = points;
+  while (block > kCacheBlockPoints) block /= 4;
+  return block;
+}
+
+FftSplit Offset(FftSplit x, std::ptrdiff_t by) {
+  return {x.re + by, x.im + by};
+}
+
+void ForwardTransform(FftSplit x, std::ptrdiff_t points,
+                      const FftFixedTables& tables) {
+  if (points < kVectorMinPoints) {
+    ScalarTransform<true>(x, points, tables);
+    return;
+  }
+  const std::ptrdiff_t block = CacheBlockOf(points);
+  VectorSteps<true, false>(x, points, points, block * 4, tables);
+  for (std::ptrdiff_t base = 0; base < points; base += block) {
+    ForwardBlock(Offset(x, base), block, tables);
+  }
+}
+
+// product[k] *= x[k] for k < points; x may be product.
+void MultiplyPoints(FftSplit product, FftSplit x, std::ptrdiff_t points) {
+  for (std::ptrdiff_t k = 0; k < points; ++k) {
+    const Cx<double> p =
+        Cx<double>{product.re[k], product.im[k]} * Cx<double>{x.re[k], x.im[k]};
+    product.re[k] = p.re;
+    product.im[k] = p.im;
+  }
+}
+
+// x transformed forward, multiplied into product (which holds a forward
+// transform, or is x for a square) and product transformed back.
+void ProductTransform(FftSplit x, FftSplit product, std::ptrdiff_t points,
+                      const FftFixedTables& tables) {
+  if (points < kVectorMinPoints) {
+    ScalarTransform<true>(x, points, tables);
+    MultiplyPoints(product, x, points);
+    ScalarTransform<false>(product, points, tables);
+    return;
+  }
+  const std::ptrdiff_t block = CacheBlockOf(points);
+  VectorSteps<true, false>(x, points, points, block * 4, tables);
+  for (std::ptrdiff_t base = 0; base < points; base += block) {
+    ProductBlock(Offset(x, base), Offset(product, base), block, tables);
+  }
+  VectorSteps<false, false>(product, points, points, block * 4, tables);
+}
+
+// ---- Loading, product, way back ----------------------------------------
+
+// digits[from .. from+W) as doubles, zero at and beyond len.
+FFT_INLINE Vec DigitLanes(const Digit* digits, std::ptrdiff_t from,
+                          std::ptrdiff_t len) {
+  Vec v = {};
+  if (from + kLanes <= len) {
+    ByteVec bytes;
+    std::memcpy(&bytes, digits + from, sizeof bytes);
+    // Widened a step at a time: the compilers turn each step into one
+    // vector sign extension, but a byte-to-double conversion into one
+    // scalar conversion per lane.
+    const ShortVec shorts = __builtin_convertvector(bytes, ShortVec);
+    v = __builtin_convertvector(__builtin_convertvector(shorts, IntVec), Vec);
+  } else {
+    for (std::ptrdiff_t l = 0; l < kLanes && from + l < len; ++l) {
+      v[l] = digits[from + l];
+    }
+  }
+  return v;
+}
+
+// The len digits weighted into the M points of x.
+void WeightDigits(const Digit* digits, std::int32_t len, std::int32_t logPoints,
+                  const FftFixedTables& tables, FftSplit x) {
+  const std::ptrdiff_t points = 1 << logPoints;
+  const double* weights = tables.weights[logPoints];
+  if (points < kLanes) {
+    for (std::ptrdiff_t j = 0; j < points; ++j) {
+      const double lo = j < len ? digits[j] : 0.0;
+      const double hi = j + points < len ? digits[j + points] : 0.0;
+      const Cx<double> w = Weight<double>(weights, j);
+      x.re[j] = lo * w.re - hi * w.im;
+      x.im[j] = lo * w.im + hi * w.re;
+    }
+    return;
+  }
+  for (std::ptrdiff_t j = 0; j < points; j += kLanes) {
+    const Vec lo = DigitLanes(digits, j, len);
+    const Vec hi = DigitLanes(digits, j + points, len);
+    const Cx<Vec> w = Weight<Vec>(weights, j);
+    Store(x.re + j, lo * w.re - hi * w.im);
+    Store(x.im + j, lo * w.im + hi * w.re);
+  }
+}
+
+void Forward(const Digit* digits, std::int32_t len, std::int32_t logPoints,
+             const FftFixedTables& tables, FftSplit x) {
+  WeightDigits(digits, len, logPoints, tables, x);
+  ForwardTransform(x, std::ptrdiff_t{1} << logPoints, tables);
+}
+
+// Rounds W values, adds add[at..] (below addCount) and stores them at
+// values + at, at most `limit` of them; widens `margin` by their distances
+// from their integers.
+FFT_INLINE void RoundLanes(Vec v, std::ptrdiff_t at, std::ptrdiff_t limit,
+                           std::int32_t* values, const std::int32_t* add,
+                           std::ptrdiff_t addCount, Vec* margin) {
+  const Vec shift = Splat(kRoundingShift);
+  const Vec rounded = (v + shift) - shift;
+  Vec distance = v - rounded;
+  distance = distance < 0 ? -distance : distance;
+  *margin = distance > *margin ? distance : *margin;
+  IntVec ints = __builtin_convertvector(rounded, IntVec);
+  if (at + kLanes <= addCount) {
+    IntVec extra;
+    std::memcpy(&extra, add + at, sizeof extra);
+    ints += extra;
+  } else {
+    for (std::ptrdiff_t l = 0; l < kLanes && at + l < addCount; ++l) {
+      ints[l] += add[at + l];
+    }
+  }
+  if (limit >= kLanes) {
+    std::memcpy(values + at, &ints, sizeof ints);
+  } else {
+    for (std::ptrdiff_t l = 0; l < limit; ++l) values[at + l] = ints[l];
+  }
+}
+
+// Unweights and scales the transformed-back points of x and writes the
+// rounded values (see FftKernels::convolve); the largest rounding distance.
+double RoundValues(FftSplit x, std::int32_t logPoints,
+                   const FftFixedTables& tables, std::int32_t count,
+                   std::int32_t* values, const std::int32_t* add,
+                   std::int32_t addCount) {
+  const std::ptrdiff_t points = 1 << logPoints;
+  const double* weights = tables.weights[logPoints];
+  const double scale = 1.0 / static_cast<double>(points);  // exact
+  double margin = 0.0;
+  if (points < kLanes) {
+    for (std::ptrdiff_t k = 0; k < count; ++k) {
+      const std::ptrdiff_t j = k < points ? k : k - points;
+      const Cx<double> c = TimesConjugate(Cx<double>{x.re[j], x.im[j]},
+                                          Weight<double>(weights, j));
+      const double v = (k < points ? c.re : c.im) * scale;
+      const double rounded = (v + kRoundingShift) - kRoundingShift;
+      const double distance = v > rounded ? v - rounded : rounded - v;
+      margin = distance > margin ? distance : margin;
+      values[k] =
+          static_cast<std::int32_t>(rounded) + (k < addCount ? add[k] : 0);
+    }
+    return margin;
+  }
+  Vec widest = {};
+  const Vec scaleLanes = Splat(scale);
+  // Positions below M are the real parts, the rest the imaginary parts.
+  const std::ptrdiff_t low = count < points ? count : points;
+  for (std::ptrdiff_t j = 0; j < low; j += kLanes) {
+    const Cx<Vec> y = {Load<Vec>(x.re + j), Load<Vec>(x.im + j)};
+    const Cx<Vec> w = Weight<Vec>(weights, j);
+    RoundLanes(TimesConjugate(y, w).re * scaleLanes, j, low - j, values, add,
+               addCount, &widest);
+  }
+  for (std::ptrdiff_t j = 0; j < count - points; j += kLanes) {
+    const Cx<Vec> y = {Load<Vec>(x.re + j), Load<Vec>(x.im + j)};
+    const Cx<Vec> w = Weight<Vec>(weights, j);
+    RoundLanes(TimesConjugate(y, w).im * scaleLanes, points + j,
+               count - points - j, values, add, addCount, &widest);
+  }
+  for (std::ptrdiff_t l = 0; l < kLanes; ++l) {
+    margin = widest[l] > margin ? widest[l] : margin;
+  }
+  return margin;
+}
+
+double Convolve(const Digit* digits, std::int32_t len, std::int32_t logPoints,
+                const FftFixedTables& tables, FftSplit scratch,
+                FftSplit product, bool square, std::int32_t count,
+                std::int32_t* values, const std::int32_t* add,
+                std::int32_t addCount) {
+  const FftSplit x = square ? product : scratch;
+  WeightDigits(digits, len, logPoints, tables, x);
+  ProductTransform(x, product, std::ptrdiff_t{1} << logPoints, tables);
+  return RoundValues(product, logPoints, tables, count, values, add, addCount);
+}
+
+}  // namespace FFT_KERNELS_NAMESPACE
+
+#undef FFT_INLINE
+
+extern const FftKernels FFT_KERNELS_NAME = {FFT_KERNELS_NAMESPACE::Forward,
+                                            FFT_KERNELS_NAMESPACE::Convolve};

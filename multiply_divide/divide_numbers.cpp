@@ -1,0 +1,78 @@
+// The Newton reciprocal and the final product of a long division.
+#include "multiply_divide/divide_numbers.h"
+
+#include "arith/add_subtract.h"
+#include "arith/halve_double.h"
+#include "arith/sign_probes.h"
+#include "diagnostics/diag_log.h"
+#include "diagnostics/work_counters.h"
+#include "multiply_divide/multiply_numbers.h"
+#include "storage/digit_transfer.h"
+#include "storage/number_state.h"
+
+namespace {
+
+// Newton steps of every division; convergence is not tested.
+constexpr int kNewtonSteps = 15;
+// The first guess has its digit at position 7 - z for a leading divisor
+// digit at position z, so positions from 7 on leave no room for it.
+constexpr std::uint32_t kGuessPositionLimit = 7;
+
+bool IsDividable(const LongNumber& x) {
+  return InWorkingOrder(x) && DigitsInSlot(x);
+}
+
+// Appends the first guess to the empty x: the digit 10 / t, then 7 - z zero
+// digits from the zeroed scratch block, which push it to position 7 - z.
+void AppendFirstGuess(LongNumber& x, Digit t, std::uint32_t z,
+                      const Digit* zeros) {
+  const auto q = static_cast<Digit>(10 / t);
+  AppendDigits(x, 0, 0, &q);
+  AppendDigits(x, 0, kGuessPositionLimit - z - 1, zeros);
+}
+
+// One step x <- 2x - d*x^2, its temporaries released newest first.
+void NewtonStep(LongNumber& x, const LongNumber& d) {
+  LongNumber square = SquareNumber(x);
+  LongNumber product = MultiplyNumbers(d, square);
+  LongNumber twice = DoubleNumber(x);
+  LongNumber next = SubtractNumbers(twice, product);
+  AssignNumber(x, next);
+  ReleaseNumber(next);
+  ReleaseNumber(twice);
+  ReleaseNumber(product);
+  ReleaseNumber(square);
+}
+
+}  // namespace
+
+LongNumber DivideNumbers(const LongNumber& n, const LongNumber& d) {
+  ++gWorkCounters.divisions;
+  Digit* scratch = AllocSlot(kSmallSlot);
+  if (scratch == nullptr) {
+    WriteLogRecord(kNoScratchSlot);
+    return LongNumber{};
+  }
+  LongNumber x = CreateNumber();
+  Digit t = 1;
+  std::uint32_t z = 1;
+  ProbeTopDigit(d, &t, &z);
+  // A divisor without a leading digit in reach would divide 10 by zero or
+  // leave the guess no room; such operands are refused.
+  if (!IsDividable(n) || !IsDividable(d) || !DigitsInSlot(x) || t == 0 ||
+      z >= kGuessPositionLimit) {
+    ReleaseNumber(x);
+    FreeSlot(scratch, kSmallSlot);
+    return LongNumber{};
+  }
+  AppendFirstGuess(x, t, z, scratch);
+  for (int step = 0; step < kNewtonSteps; ++step) NewtonStep(x, d);
+
+  LongNumber quotient = MultiplyNumbers(x, n);
+  AssignNumber(x, quotient);
+  ReleaseNumber(quotient);
+  FreeSlot(scratch, kSmallSlot);
+  LongNumber result = CloneNumber(x);
+  ReleaseNumber(x);
+  return result;
+}

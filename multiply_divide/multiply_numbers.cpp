@@ -1,0 +1,81 @@
+// Multiplying and squaring long numbers through the FFT engine.
+#include "multiply_divide/multiply_numbers.h"
+
+#include <algorithm>
+
+#include "diagnostics/work_counters.h"
+#include "engine/fft_engine.h"
+#include "storage/digit_reversal.h"
+#include "storage/digit_transfer.h"
+#include "storage/number_state.h"
+
+namespace {
+
+// The engine's top three positions (10^6, 10^5, 10^4) that every product
+// drops to come back to the common scale.
+constexpr std::uint32_t kDroppedTopPositions = 3;
+
+bool IsMultipliable(const LongNumber& x) {
+  return InWorkingOrder(x) && DigitsInSlot(x) && x.count <= kSlotCapacity;
+}
+
+// Two fresh numbers, or false when either got no large slot.
+bool CreateInSlots(LongNumber* first, LongNumber* second) {
+  *first = CreateNumber();
+  *second = CreateNumber();
+  return DigitsInSlot(*first) && DigitsInSlot(*second);
+}
+
+// Turns the engine's product in result's slot (productCount positions, most
+// significant first) back into a number on the common scale.
+void FinishProduct(LongNumber& result, std::uint64_t productCount) {
+  result.count = static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(productCount, result.capacity));
+  ReverseDigits(result);
+  result.count = result.count > kDroppedTopPositions
+                     ? result.count - kDroppedTopPositions
+                     : 0;
+  result.order = 0;
+}
+
+}  // namespace
+
+LongNumber MultiplyNumbers(const LongNumber& a, const LongNumber& b) {
+  ++gWorkCounters.multiplications;
+  if (!IsMultipliable(a) || !IsMultipliable(b) ||
+      std::uint64_t{a.count} + b.count < 4) {
+    return LongNumber{};
+  }
+  LongNumber result, copy;
+  if (!CreateInSlots(&result, &copy)) {
+    ReleaseNumber(copy);
+    ReleaseNumber(result);
+    return LongNumber{};
+  }
+  AssignNumber(result, a);
+  AssignNumber(copy, b);
+  ReverseDigits(result);
+  ReverseDigits(copy);
+  MulUseFFT(result.slot, static_cast<std::int32_t>(result.count), copy.slot,
+            static_cast<std::int32_t>(copy.count), result.slot,
+            static_cast<std::int32_t>(result.capacity));
+  FinishProduct(result, std::uint64_t{a.count} + b.count - 1);
+  ReleaseNumber(copy);
+  return result;
+}
+
+LongNumber SquareNumber(const LongNumber& x) {
+  ++gWorkCounters.multiplications;
+  if (!IsMultipliable(x) || x.count < 2) return LongNumber{};
+  LongNumber result = CreateNumber();
+  if (!DigitsInSlot(result)) {
+    ReleaseNumber(result);
+    return LongNumber{};
+  }
+  AssignNumber(result, x);
+  ReverseDigits(result);
+  SquareUseFFT(result.slot, static_cast<std::int32_t>(result.count),
+               result.slot, static_cast<std::int32_t>(result.capacity));
+  FinishProduct(result, 2 * std::uint64_t{x.count} - 1);
+  return result;
+}

@@ -1,0 +1,28 @@
+// The entry function: brackets the run with its progress records and turns
+// what is missing into the exit code.
+#include "program/entry.h"
+
+#include "diagnostics/diag_log.h"
+#include "engine/fft_engine.h"
+#include "pi/compute_pi.h"
+#include "storage/work_pool.h"
+
+// The results of the engine's tables and of the computation are passed on as
+// the exit code unchanged.
+static_assert(kFftTablesMissing == kExitNoMemory);
+static_assert(kPiDone == kExitDone);
+static_assert(kPiNoMemory == kExitNoMemory);
+
+std::int32_t _tmain() {
+  WriteLogRecord(kEnterEntryMessage);
+  if (!gWorkPool.ready) return kExitNoMemory;
+  const std::int32_t tables = InitFftTables();
+  if (tables != kFftTablesBuilt) {
+    WriteLogRecord(kExitEntryMessage);
+    return tables;
+  }
+  const std::int32_t code = ComputePi();
+  WriteLogRecord(kExitEntryMessage);
+  ReleaseFftTables();
+  return code;
+}

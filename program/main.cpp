@@ -1,0 +1,16 @@
+// The program Digitforge: start-up as a static initialiser, then the entry
+// function; its result is the process's exit code. Arguments are ignored.
+// Nothing in start-up throws: running out of memory for a text ends the
+// process on the spot.
+#include "program/entry.h"
+#include "program/startup.h"
+
+namespace {
+bool StartUpOnce() noexcept {
+  StartUpProgram();
+  return true;
+}
+const bool gStarted = StartUpOnce();
+}  // namespace
+
+int main() { return gStarted ? _tmain() : kExitNoMemory; }

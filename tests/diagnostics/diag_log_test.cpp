@@ -1,0 +1,288 @@
+// The diagnostic log: file place and name, exact record bytes, the fallback
+// folder, the safe creation of the file and the states of a failed opening.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "diagnostics/diag_log.h"
+#include "tests/support/fault_platform.h"
+#include "tests/support/test_env.h"
+#include "tests/support/test_os.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Each test runs in its own scratch directory with the program's path fixed
+// inside it, so "beside the program" is <scratch>/log.
+class DiagLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FaultReset();
+    FaultFixProgramPath(ProgramPathIn(scratch_));
+    FixWeekday(3);
+  }
+  void TearDown() override {
+    CloseDiagLog();
+    FaultReset();
+  }
+  static void FixWeekday(std::uint16_t day) {
+    PlatLocalTime time{};
+    time.year = 2026;
+    time.dayOfWeek = day;
+    FaultFixLocalTime(time);
+  }
+  // The little-endian bytes of a UTF-16 text.
+  static std::string Bytes(std::u16string_view text) {
+    std::string out;
+    for (char16_t c : text) {
+      out.push_back(static_cast<char>(c & 0xFF));
+      out.push_back(static_cast<char>(c >> 8));
+    }
+    return out;
+  }
+
+  ScratchDir scratch_;
+};
+
+TEST_F(DiagLogTest, WritesMarkAndRecordsByteForByte) {
+  OpenDiagLog();
+  EXPECT_EQ(TheDiagLog().openStatus, kLogOpen);
+  EXPECT_TRUE(TheDiagLog().errorText.empty());
+  WriteLogRecord(u"ReadFile() function fail", 5, 1);
+  WriteLogRecord(u"Enter _tmain() function", 0, 0);
+  CloseDiagLog();
+
+  const std::string expected =
+      std::string("\xFF\xFE") +
+      Bytes(
+          u"Com info code:0x5,Api info code:0x0,External info code:0x1,"
+          u"External information:\r\nReadFile() function fail\r\n\r\n") +
+      std::string(2, '\0') +
+      Bytes(
+          u"Com info code:0x0,Api info code:0x0,External info code:0x0,"
+          u"External information:\r\nEnter _tmain() function\r\n\r\n") +
+      std::string(2, '\0');
+  EXPECT_EQ(ReadWholeFile("log/Digitforge-3.log"), expected);
+}
+
+TEST_F(DiagLogTest, PrintsCodesInUpperCaseHexWithoutLeadingZeros) {
+  OpenDiagLog();
+  WriteLogRecord(u"m", 0xABC0, 0x50);
+  CloseDiagLog();
+  bool bomOk;
+  const auto records =
+      ParseLogBytes(ReadWholeFile("log/Digitforge-3.log"), &bomOk);
+  EXPECT_TRUE(bomOk);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0], (LogRecord{0xABC0, 0, 0x50, u"m"}));
+}
+
+TEST_F(DiagLogTest, NamesTheFileAfterTheWeekday) {
+  for (std::uint16_t day = 0; day <= 6; ++day) {
+    FixWeekday(day);
+    OpenDiagLog();
+    CloseDiagLog();
+    const std::string name = "log/Digitforge-" + std::to_string(day) + ".log";
+    EXPECT_EQ(ReadWholeFile(name), "\xFF\xFE") << name;
+  }
+}
+
+TEST_F(DiagLogTest, ASecondStartOnTheSameWeekdayEmptiesTheFile) {
+  OpenDiagLog();
+  WriteLogRecord(u"first run", 0, 1);
+  CloseDiagLog();
+  OpenDiagLog();
+  CloseDiagLog();
+  EXPECT_EQ(ReadWholeFile("log/Digitforge-3.log"), "\xFF\xFE");
+}
+
+TEST_F(DiagLogTest, UsesAnExistingFolderAsItIs) {
+  fs::create_directory("log");
+  std::ofstream("log/keep.txt") << "kept";
+  OpenDiagLog();
+  CloseDiagLog();
+  EXPECT_EQ(ReadWholeFile("log/keep.txt"), "kept");
+  EXPECT_EQ(ReadWholeFile("log/Digitforge-3.log"), "\xFF\xFE");
+}
+
+TEST_F(DiagLogTest, FallsBackToTheStartingDirectoryWhenTheFolderIsAFile) {
+  std::ofstream("log") << "not a folder";
+  const fs::path start = fs::current_path();
+  OpenDiagLog();
+  WriteLogRecord(u"here", 0, 1);
+  CloseDiagLog();
+  EXPECT_EQ(fs::current_path(), start);
+  EXPECT_EQ(ReadWholeFile("log"), "not a folder");
+  bool bomOk;
+  const auto records = ParseLogBytes(ReadWholeFile("Digitforge-3.log"), &bomOk);
+  EXPECT_TRUE(bomOk);
+  EXPECT_EQ(records, std::vector<LogRecord>{ErrorRecord(u"here")});
+}
+
+TEST_F(DiagLogTest, FallsBackWhenTheFolderCannotBeMade) {
+  FaultFailNth(FaultCall::kCreateDirectory, 1, 13);
+  const fs::path start = fs::current_path();
+  OpenDiagLog();
+  CloseDiagLog();
+  EXPECT_EQ(fs::current_path(), start);
+  EXPECT_FALSE(fs::exists("log"));
+  EXPECT_EQ(ReadWholeFile("Digitforge-3.log"), "\xFF\xFE");
+}
+
+// The temporary digit files are made relative to the working directory, so
+// opening the log must leave it where it was, even when its path is longer
+// than any fixed buffer for it.
+TEST_F(DiagLogTest, LeavesALongWorkingDirectoryWhereItWas) {
+  fs::path deep = fs::current_path();
+  for (int level = 0; level < 6; ++level) deep /= std::string(100, 'd');
+  fs::create_directories(deep);
+  std::error_code error;
+  fs::current_path(deep, error);
+  if (error || fs::current_path(error) != deep) {
+    fs::current_path(scratch_.path());
+    GTEST_SKIP() << "the system keeps no working directory this long";
+  }
+  OpenDiagLog();
+  WriteLogRecord(u"here", 0, 1);
+  CloseDiagLog();
+  EXPECT_EQ(fs::current_path(), deep);
+  fs::current_path(scratch_.path());
+  EXPECT_EQ(FrameLogRecords(scratch_),
+            std::vector<LogRecord>{ErrorRecord(u"here")});
+}
+
+TEST_F(DiagLogTest, FallsBackWhenTheProgramPathIsUnknown) {
+  FaultFailNth(FaultCall::kGetProgramPath, 1, 2);
+  OpenDiagLog();
+  CloseDiagLog();
+  EXPECT_FALSE(fs::exists("log"));
+  EXPECT_EQ(ReadWholeFile("Digitforge-3.log"), "\xFF\xFE");
+}
+
+// A run holds the day's log while it runs. A second run started meanwhile
+// finds it held and stays silent, as if the log could not be opened, instead
+// of emptying it and writing over the first run's records.
+TEST_F(DiagLogTest, ASecondRunLeavesTheLogOfTheRunThatHoldsItAlone) {
+  OpenDiagLog();
+  WriteLogRecord(u"first run", 0, 1);
+  const PlatFile firstRun = TheDiagLog().logFile;
+  TheDiagLog().logFile = kInvalidFile;
+
+  OpenDiagLog();
+  EXPECT_EQ(TheDiagLog().openStatus, kLogCreateFailed);
+  EXPECT_EQ(
+      TheDiagLog().errorText.rfind(u"CreateFile failed LastErrorCode=", 0), 0u);
+  WriteLogRecord(u"second run", 0, 1);
+  CloseDiagLog();
+
+  TheDiagLog().logFile = firstRun;
+  WriteLogRecord(u"first run again", 0, 1);
+  CloseDiagLog();
+  bool bomOk;
+  EXPECT_EQ(ParseLogBytes(ReadWholeFile("log/Digitforge-3.log"), &bomOk),
+            (std::vector<LogRecord>{ErrorRecord(u"first run"),
+                                    ErrorRecord(u"first run again")}));
+  EXPECT_TRUE(bomOk);
+
+  // Once the first run has closed it, the next run empties it as usual.
+  OpenDiagLog();
+  EXPECT_EQ(TheDiagLog().openStatus, kLogOpen);
+  CloseDiagLog();
+  EXPECT_EQ(ReadWholeFile("log/Digitforge-3.log"), "\xFF\xFE");
+}
+
+// A name planted under the log's name, a symbolic or a hard link, must not
+// let the program empty or write the file it leads to.
+TEST_F(DiagLogTest, RefusesALinkPlantedUnderTheLogName) {
+  const struct {
+    const char* kind;
+    void (*plant)(const fs::path& target, const fs::path& link);
+  } links[] = {
+      {"symbolic link",
+       [](const fs::path& target, const fs::path& link) {
+         fs::create_symlink(fs::absolute(target), link);
+       }},
+      {"hard link",
+       [](const fs::path& target, const fs::path& link) {
+         fs::create_hard_link(target, link);
+       }},
+  };
+  fs::create_directory("log");
+  for (const auto& link : links) {
+    SCOPED_TRACE(link.kind);
+    if (link.plant == links[0].plant && !testos::CanPlantSymbolicLinks()) {
+      std::cout << "[ skipped ] no symbolic link can be planted that this "
+                   "build's file calls would honour\n";
+      continue;
+    }
+    std::ofstream("victim.txt") << "precious";
+    link.plant("victim.txt", "log/Digitforge-3.log");
+    OpenDiagLog();
+    WriteLogRecord(u"lost", 0, 1);
+    CloseDiagLog();
+    EXPECT_EQ(ReadWholeFile("victim.txt"), "precious");
+    EXPECT_EQ(TheDiagLog().openStatus, kLogCreateFailed);
+    fs::remove("log/Digitforge-3.log");
+    fs::remove("victim.txt");
+  }
+}
+
+struct OpenFailureCase {
+  FaultCall call;
+  bool shortWrite;
+  std::int32_t status;
+  const char16_t* text;
+};
+
+// Every way the opening can fail leaves the reason behind and the run silent:
+// no record reaches the file, which holds at most part of its mark.
+TEST_F(DiagLogTest, AFailedOpeningIsRememberedAndLeavesRecordsSilent) {
+  const OpenFailureCase cases[] = {
+      {FaultCall::kOpenFile, false, kLogCreateFailed,
+       u"CreateFile failed LastErrorCode=13"},
+      {FaultCall::kHoldExclusive, false, kLogCreateFailed,
+       u"CreateFile failed LastErrorCode=13"},
+      {FaultCall::kIsSoleRegularFile, false, kLogCreateFailed,
+       u"CreateFile failed LastErrorCode=13"},
+      {FaultCall::kSetFileSize, false, kLogCreateFailed,
+       u"CreateFile failed LastErrorCode=13"},
+      {FaultCall::kFileSize, false, kLogSizeFailed,
+       u"GetFileSize failed LastErrorCode=13"},
+      {FaultCall::kWrite, false, kLogMarkFailed,
+       u"WriteFile failed LastErrorCode=13"},
+      {FaultCall::kWrite, true, kLogMarkFailed,
+       u"WriteFile failed LastErrorCode=13"},
+  };
+  for (const OpenFailureCase& c : cases) {
+    SCOPED_TRACE(Utf8(c.text));
+    if (c.shortWrite) {
+      FaultShortNth(c.call, 1, 1, 13);
+    } else {
+      FaultFailNth(c.call, 1, 13);
+    }
+    OpenDiagLog();
+    EXPECT_EQ(TheDiagLog().openStatus, c.status);
+    EXPECT_EQ(TheDiagLog().errorText, Text16(c.text));
+    EXPECT_EQ(TheDiagLog().logFile, kInvalidFile);
+    WriteLogRecord(u"lost", 0, 1);
+    CloseDiagLog();
+    EXPECT_LT(ReadWholeFile("log/Digitforge-3.log").size(), 2u);
+    FaultReset();
+    FaultFixProgramPath(ProgramPathIn(scratch_));
+    FixWeekday(3);
+  }
+}
+
+TEST_F(DiagLogTest, RecordsAfterAFailedCreationGoNowhere) {
+  FaultFailNth(FaultCall::kOpenFile, 1, 13);
+  OpenDiagLog();
+  WriteLogRecord(u"nowhere", 0, 1);
+  CloseDiagLog();
+  EXPECT_FALSE(fs::exists("log/Digitforge-3.log"));
+  EXPECT_FALSE(fs::exists("Digitforge-3.log"));
+}
+
+}  // namespace

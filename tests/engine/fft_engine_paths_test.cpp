@@ -1,0 +1,226 @@
+// The engine's inner paths against independent oracles, on every kernel set
+// this build and processor can run: each way to the convolution values
+// (direct, one whole transform, a cut transform plus its tail product) at
+// every transform size, the carry walk that runs stretches side by side, and
+// the whole pi result, which must be the same bytes on every set.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/fft_convolution.h"
+#include "engine/fft_engine.h"
+#include "pi/compute_pi.h"
+#include "platform/platform.h"
+#include "tests/engine/kernel_set_test.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+using Digits = std::vector<Digit>;
+using Values = std::vector<std::int32_t>;
+
+Digits RandomDigits(std::mt19937* rng, std::int32_t len) {
+  std::uniform_int_distribution<int> digit(-10, 10);
+  Digits d(len);
+  for (Digit& x : d) x = static_cast<Digit>(digit(*rng));
+  return d;
+}
+
+// The oracle: c[k] = sum of a[i]*b[j] over i + j = k, k < count.
+Values ExactConvolution(const Digits& a, const Digits& b, std::int32_t count) {
+  Values c(count, 0);
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    for (std::size_t j = 0; j < b.size() && i + j < c.size(); ++j) {
+      c[i + j] += a[i] * b[j];
+    }
+  }
+  return c;
+}
+
+// The walk done the plain way: one position at a time from the last.
+Digits PlainWalk(const Values& values) {
+  Digits out(values.size());
+  std::int64_t carry = 0;
+  for (std::size_t i = values.size(); i-- > 0;) {
+    const std::int64_t v = values[i] + carry;
+    carry = v / 10;
+    out[i] = static_cast<Digit>(v - 10 * carry);
+  }
+  return out;
+}
+
+class EnginePathsTest : public KernelSetTest {
+ protected:
+  // The values of one way, checked against the oracle with the margin.
+  void ExpectWayExact(ConvolutionWay way, const Digits& a, const Digits& b,
+                      bool square, std::int32_t count) {
+    Values values(count, -1);
+    ConvolveDigits(way, a.data(), static_cast<std::int32_t>(a.size()), b.data(),
+                   static_cast<std::int32_t>(b.size()), square, count,
+                   values.data());
+    EXPECT_EQ(values, ExactConvolution(a, b, count))
+        << "way " << static_cast<int>(way) << ", " << a.size() << " x "
+        << b.size() << (square ? " squared" : "") << " cut at " << count;
+    EXPECT_LT(LastRoundingMargin(), 1e-6);
+  }
+};
+
+// Lengths whose products need each real transform size from 2 to 2^14,
+// each run whole, and with a cut that makes them wrap, as a product and as a
+// square.
+TEST_P(EnginePathsTest, EveryWayMatchesTheOracleAtEverySize) {
+  std::mt19937 rng(1234);
+  for (std::int32_t log = 1; log <= 14; ++log) {
+    const std::int32_t n = 1 << log;
+    // lenA + lenB - 1 just above half of n, so n is the whole size.
+    const std::int32_t lenA = n / 4 + 1, lenB = n / 2 - n / 4 + 1;
+    const Digits a = RandomDigits(&rng, lenA), b = RandomDigits(&rng, lenB);
+    const std::int32_t full = lenA + lenB - 1;
+    SCOPED_TRACE(testing::Message() << "n = " << n);
+    ExpectWayExact(ConvolutionWay::kWhole, a, b, false, full);
+    ExpectWayExact(ConvolutionWay::kWhole, a, a, true, 2 * lenA - 1);
+    ExpectWayExact(ConvolutionWay::kDirect, a, b, false, full);
+    // Cut at the longer operand: the cut size is n/2 and the last
+    // lenA + lenB - 1 - n/2 positions wrap.
+    if (n >= 8) {
+      ExpectWayExact(ConvolutionWay::kWrapped, a, b, false, lenB);
+      ExpectWayExact(ConvolutionWay::kWrapped, b, b, true, lenB);
+    }
+  }
+}
+
+// Uneven operands, cuts anywhere, and the shapes of the computation.
+TEST_P(EnginePathsTest, WrappedProductsWithTailsOfEveryLength) {
+  std::mt19937 rng(99);
+  struct Case {
+    std::int32_t lenA, lenB, count;
+  };
+  const Case cases[] = {
+      {10000, 9997, 10000}, {6000, 6000, 10000}, {5002, 5002, 10000},
+      {4097, 4096, 4097},   {3000, 1200, 2100},  {2049, 2049, 2049},
+      {300, 257, 300},      {9, 9, 9},           {5, 4, 5},
+  };
+  for (const Case& c : cases) {
+    const Digits a = RandomDigits(&rng, c.lenA), b = RandomDigits(&rng, c.lenB);
+    ExpectWayExact(ConvolutionWay::kWrapped, a, b, false, c.count);
+    if (c.lenA == c.lenB) {
+      ExpectWayExact(ConvolutionWay::kWrapped, a, a, true, c.count);
+    }
+  }
+}
+
+// A run of `value` (9 or -9) over [low, high) and a ten of the same sign at
+// high, which the walk meets first: a carry of 1 or -1 runs down the whole
+// run.
+void PutCarryRun(Values* values, std::size_t low, std::size_t high,
+                 std::int32_t value) {
+  for (std::size_t i = low; i < high; ++i) (*values)[i] = value;
+  (*values)[high] = value + value / 9;
+}
+
+class CarryWalkTest : public KernelSetTest {};
+
+// The walk's stretches start from guessed carries and run side by side as
+// vector lanes, whose division is exact only for values of moderate size.
+// Counts around the stretch and block sizes; random values small, large, at
+// the edge of that size, just past it and far past it; values at both extremes
+// of it, which drive the running value highest; nines throughout with a ten at
+// the bottom, so a carry runs to the top past every stretch boundary and every
+// guess is wrong, and the same negated; runs of nines of both signs on a
+// background that stops carries, so some guesses are wrong and others
+// right; and a pattern that flips the sign of the running value often.
+TEST_P(CarryWalkTest, MatchesThePlainWalk) {
+  std::mt19937 rng(7);
+  std::vector<Values> inputs;
+  for (std::int32_t count :
+       {1, 2, 7, 511, 512, 513, 639, 640, 1000, 10000, 10239, 131071}) {
+    for (std::int32_t magnitude :
+         {9, 1000, 6553600, (1 << 23) - 1, 1 << 24, 1 << 30}) {
+      std::uniform_int_distribution<std::int32_t> value(-magnitude, magnitude);
+      Values v(count);
+      for (std::int32_t& x : v) x = value(rng);
+      inputs.push_back(v);
+    }
+  }
+  inputs.emplace_back(10000, (1 << 23) - 1);
+  inputs.emplace_back(10000, -(1 << 23));
+  Values nines(10000, 9);
+  nines.back() = 10;
+  inputs.push_back(nines);
+  for (std::int32_t& x : nines) x = -x;
+  inputs.push_back(nines);
+  Values runs(10000);
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    runs[i] = static_cast<std::int32_t>(i % 5) - 2;
+  }
+  for (std::size_t low = 0; low + 200 < runs.size(); low += 197) {
+    PutCarryRun(&runs, low, low + 20 + low % 150, low % 2 == 0 ? 9 : -9);
+  }
+  inputs.push_back(runs);
+  Values flips(4096);
+  for (std::size_t i = 0; i < flips.size(); ++i) {
+    flips[i] = (i % 512 < 20) ? 45 : (i % 2 == 0 ? -5 : 5);
+  }
+  inputs.push_back(flips);
+
+  for (const Values& values : inputs) {
+    Digits out(values.size() + 1, 0x55);
+    CarryWalk(values.data(), static_cast<std::int32_t>(values.size()),
+              out.data());
+    const Digits expected = PlainWalk(values);
+    ASSERT_TRUE(std::equal(expected.begin(), expected.end(), out.begin()))
+        << values.size() << " values from " << values.front();
+    EXPECT_EQ(out.back(), 0x55) << "wrote past the count";
+  }
+}
+
+// ---- The whole result on every set ------------------------------------
+
+std::string* gFlushed = nullptr;
+
+void CaptureFlushed(PlatFile file) { *gFlushed = ContentOfOpenFile(file); }
+
+// The flushed result of a whole run with the given kernel set.
+std::string ResultWith(FftKernelSet set) {
+  std::string bytes;
+  gFlushed = &bytes;
+  FaultReset();
+  ScratchDir scratch;
+  StartFrame(scratch);
+  FaultOnFlush(CaptureFlushed);
+  std::int32_t code = -1;
+  if (InitFftTables() == 0 && FftUseKernelSet(set) == set) code = ComputePi();
+  ReleaseFftTables();
+  StopFrame();
+  FaultReset();
+  gFlushed = nullptr;
+  EXPECT_EQ(code, 0) << KernelSetName(set);
+  return bytes;
+}
+
+// The first fraction digits of pi, an oracle of their own; the other sets
+// must then give the portable set's bytes exactly, down to the last digits
+// that are no longer pi's.
+TEST(EngineResultTest, SameResultBytesOnEveryKernelSet) {
+  const std::string portable = ResultWith(FftKernelSet::kPortable);
+  ASSERT_EQ(portable.size(), 14998u);
+  const std::string pi = "0003141592653589793238462643383279502884197";
+  for (std::size_t k = 0; k < pi.size(); ++k) {
+    ASSERT_EQ(portable[k], pi[k] - '0') << "position " << k;
+  }
+  for (FftKernelSet set : kAllKernelSets) {
+    if (set == FftKernelSet::kPortable || !FftKernelSetSupported(set)) continue;
+    EXPECT_TRUE(ResultWith(set) == portable) << KernelSetName(set);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(KernelSets, EnginePathsTest,
+                         testing::ValuesIn(kAllKernelSets), KernelSetParamName);
+INSTANTIATE_TEST_SUITE_P(KernelSets, CarryWalkTest,
+                         testing::ValuesIn(kAllKernelSets), KernelSetParamName);
+
+}  // namespace

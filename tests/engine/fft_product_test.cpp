@@ -1,0 +1,328 @@
+// Products and squares of the transform engine against an independent
+// oracle: exact 64-bit integer convolution, then the same carry walk and cut
+// on those exact values. Every output byte, written or not, must match, with
+// each kernel set this build and processor can run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/fft_convolution.h"
+#include "engine/fft_engine.h"
+#include "platform/platform.h"
+#include "tests/engine/kernel_set_test.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+using Digits = std::vector<Digit>;
+
+// Bytes the output buffers start with, so untouched positions show.
+constexpr Digit kUntouched = 0x55;
+// Largest transform size: lenA + lenB may reach it, not pass it.
+constexpr std::int32_t kMaxPoints = 131072;
+
+// ---- The oracle ---------------------------------------------------------
+
+// c[k] = sum of a[i]*b[j] over i + j = k, directly, for the lenA + lenB - 1
+// positions of the product (zeros when one string is empty).
+std::vector<std::int64_t> ExactConvolution(const Digits& a, const Digits& b) {
+  const std::size_t positions = a.size() + b.size();
+  std::vector<std::int64_t> c(positions == 0 ? 0 : positions - 1, 0);
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    for (std::size_t j = 0; j < b.size(); ++j) c[i + j] += a[i] * b[j];
+  }
+  return c;
+}
+
+// The convolution of two strings of one repeated digit: d*d times the number
+// of index pairs (i, j) with i + j = k.
+std::vector<std::int64_t> UniformConvolution(Digit d, std::int64_t lenA,
+                                             std::int64_t lenB) {
+  std::vector<std::int64_t> c(lenA + lenB - 1);
+  for (std::int64_t k = 0; k < lenA + lenB - 1; ++k) {
+    const std::int64_t pairs =
+        std::min({k + 1, lenA, lenB, lenA + lenB - 1 - k});
+    c[k] = d * d * pairs;
+  }
+  return c;
+}
+
+// Writes the digits of c cut at maxOut into out: carry walk from the last kept
+// position down to 0, carry truncated toward zero, final carry dropped.
+void CarryWalk(const std::vector<std::int64_t>& c, std::int32_t maxOut,
+               Digits* out) {
+  const std::int64_t count =
+      std::min<std::int64_t>(static_cast<std::int64_t>(c.size()), maxOut);
+  std::int64_t carry = 0;
+  for (std::int64_t i = count - 1; i >= 0; --i) {
+    const std::int64_t v = c[i] + carry;
+    carry = v / 10;
+    (*out)[i] = static_cast<Digit>(v - 10 * carry);
+  }
+}
+
+// The oracle's output buffer of `size` bytes for the product a*b.
+Digits OracleProduct(const Digits& a, const Digits& b, std::int32_t maxOut,
+                     std::size_t size) {
+  Digits out(size, kUntouched);
+  CarryWalk(ExactConvolution(a, b), maxOut, &out);
+  return out;
+}
+
+// ---- Helpers ------------------------------------------------------------
+
+Digits RandomDigits(std::mt19937* rng, std::size_t len) {
+  std::uniform_int_distribution<int> digit(-10, 10);
+  Digits d(len);
+  for (Digit& x : d) x = static_cast<Digit>(digit(*rng));
+  return d;
+}
+
+// Full output length of a product, and a buffer big enough to see past it.
+std::int32_t FullCount(std::size_t lenA, std::size_t lenB) {
+  return static_cast<std::int32_t>(lenA + lenB) - 1;
+}
+std::size_t BufferFor(std::size_t lenA, std::size_t lenB) {
+  return lenA + lenB + 8;
+}
+
+Digits EngineProduct(const Digits& a, const Digits& b, std::int32_t maxOut,
+                     std::size_t size) {
+  Digits out(size, kUntouched);
+  EXPECT_EQ(MulUseFFT(a.data(), static_cast<std::int32_t>(a.size()), b.data(),
+                      static_cast<std::int32_t>(b.size()), out.data(), maxOut),
+            0);
+  return out;
+}
+
+Digits EngineSquare(const Digits& a, std::int32_t maxOut, std::size_t size) {
+  Digits out(size, kUntouched);
+  EXPECT_EQ(SquareUseFFT(a.data(), static_cast<std::int32_t>(a.size()),
+                         out.data(), maxOut),
+            0);
+  return out;
+}
+
+// Each test runs once per kernel set; a set the build or the processor lacks
+// is skipped.
+using FftProductTest = KernelSetTest;
+
+// ---- Tests --------------------------------------------------------------
+
+// Hand-worked products pin down what the oracle (and the engine) must mean.
+TEST_P(FftProductTest, WorkedExamples) {
+  struct Case {
+    Digits a, b;
+    std::int32_t maxOut;
+    Digits expected;  // the whole 4-byte buffer afterwards
+  };
+  const Case cases[] = {
+      // 81: the 8 carried out of position 0 is dropped.
+      {{9}, {9}, 5, {1, kUntouched, kUntouched, kUntouched}},
+      // 09 * 09 = 0081.
+      {{0, 9}, {0, 9}, 5, {0, 8, 1, kUntouched}},
+      // -3 * 4 = -12: carries truncate toward zero, signs stay.
+      {{0, -3}, {0, 4}, 5, {0, -1, -2, kUntouched}},
+      // 19 * 19 cut to two positions: the values (1, 18, 81) lose the 81,
+      // and the walk over (1, 18) alone gives 2, 8.
+      {{1, 9}, {1, 9}, 2, {2, 8, kUntouched, kUntouched}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(OracleProduct(c.a, c.b, c.maxOut, 4), c.expected);
+    EXPECT_EQ(EngineProduct(c.a, c.b, c.maxOut, 4), c.expected);
+  }
+}
+
+TEST_P(FftProductTest, AllShortLengthPairsMatchTheOracle) {
+  std::mt19937 rng(20240611);
+  for (std::size_t lenA = 0; lenA <= 40; ++lenA) {
+    for (std::size_t lenB = 0; lenB <= 40; ++lenB) {
+      const Digits a = RandomDigits(&rng, lenA);
+      const Digits b = RandomDigits(&rng, lenB);
+      const std::size_t size = BufferFor(lenA, lenB);
+      ASSERT_EQ(EngineProduct(a, b, INT32_MAX, size),
+                OracleProduct(a, b, INT32_MAX, size))
+          << lenA << " x " << lenB;
+    }
+  }
+}
+
+TEST_P(FftProductTest, RandomLongPairsMatchTheOracle) {
+  std::mt19937 rng(77);
+  std::uniform_int_distribution<std::size_t> length(1, 4000);
+  for (int trial = 0; trial < 12; ++trial) {
+    const std::size_t lenA = length(rng), lenB = length(rng);
+    const Digits a = RandomDigits(&rng, lenA);
+    const Digits b = RandomDigits(&rng, lenB);
+    // Every other trial cuts somewhere inside the product.
+    const std::int32_t maxOut =
+        trial % 2 == 0 ? FullCount(lenA, lenB)
+                       : static_cast<std::int32_t>(rng() % (lenA + lenB));
+    const std::size_t size = BufferFor(lenA, lenB);
+    ASSERT_EQ(EngineProduct(a, b, maxOut, size),
+              OracleProduct(a, b, maxOut, size))
+        << lenA << " x " << lenB << " cut at " << maxOut;
+  }
+}
+
+TEST_P(FftProductTest, CutsAtMaxOut) {
+  std::mt19937 rng(5);
+  const Digits a = RandomDigits(&rng, 300), b = RandomDigits(&rng, 257);
+  const std::int32_t count = FullCount(a.size(), b.size());
+  const std::size_t size = BufferFor(a.size(), b.size());
+  for (std::int32_t maxOut :
+       {INT32_MIN, -1, 0, 1, 5, count - 1, count, count + 7}) {
+    EXPECT_EQ(EngineProduct(a, b, maxOut, size),
+              OracleProduct(a, b, maxOut, size))
+        << "maxOut " << maxOut;
+    EXPECT_EQ(EngineSquare(a, maxOut, size), OracleProduct(a, a, maxOut, size))
+        << "square, maxOut " << maxOut;
+  }
+}
+
+TEST_P(FftProductTest, OutputMayBeEitherInput) {
+  std::mt19937 rng(11);
+  const Digits a = RandomDigits(&rng, 1500), b = RandomDigits(&rng, 900);
+  const std::int32_t count = FullCount(a.size(), b.size());
+  const std::size_t size = BufferFor(a.size(), b.size());
+
+  Digits intoA(size, kUntouched);
+  std::copy(a.begin(), a.end(), intoA.begin());
+  ASSERT_EQ(MulUseFFT(intoA.data(), 1500, b.data(), 900, intoA.data(), count),
+            0);
+  Digits expected = OracleProduct(a, b, count, size);
+  EXPECT_TRUE(
+      std::equal(expected.begin(), expected.begin() + count, intoA.begin()));
+
+  Digits intoB(size, kUntouched);
+  std::copy(b.begin(), b.end(), intoB.begin());
+  ASSERT_EQ(MulUseFFT(a.data(), 1500, intoB.data(), 900, intoB.data(), count),
+            0);
+  EXPECT_TRUE(
+      std::equal(expected.begin(), expected.begin() + count, intoB.begin()));
+
+  Digits square(2 * a.size(), kUntouched);
+  std::copy(a.begin(), a.end(), square.begin());
+  ASSERT_EQ(SquareUseFFT(square.data(), 1500, square.data(), 2999), 0);
+  expected = OracleProduct(a, a, 2999, square.size());
+  EXPECT_TRUE(
+      std::equal(expected.begin(), expected.begin() + 2999, square.begin()));
+}
+
+TEST_P(FftProductTest, SquareIsTheProductWithItself) {
+  std::mt19937 rng(3);
+  std::vector<std::size_t> lengths;
+  for (std::size_t len = 0; len <= 40; ++len) lengths.push_back(len);
+  for (std::size_t len : {255, 256, 257, 1000, 3001, 5000}) {
+    lengths.push_back(len);
+  }
+  for (std::size_t len : lengths) {
+    const Digits a = RandomDigits(&rng, len);
+    const std::size_t size = BufferFor(len, len);
+    const Digits square = EngineSquare(a, INT32_MAX, size);
+    ASSERT_EQ(square, OracleProduct(a, a, INT32_MAX, size)) << "length " << len;
+    ASSERT_EQ(square, EngineProduct(a, a, INT32_MAX, size)) << "length " << len;
+  }
+}
+
+// Strings of nines at the sizes the computation uses and at the largest
+// transform: every digit matches, and the unrounded values stay far from
+// their integers (reported as a test property and on stdout).
+TEST_P(FftProductTest, NinesAtFullSizeStayExactWithMargin) {
+  struct Case {
+    const char* name;
+    std::int32_t lenA;
+    std::int32_t lenB;  // 0: a square of lenA digits
+    std::int32_t maxOut;
+  };
+  const Case cases[] = {
+      {"mul_10000_cut_10000", 10000, 10000, 10000},
+      {"square_10000_cut_10000", 10000, 0, 10000},
+      {"mul_10000_full", 10000, 10000, 19999},
+      {"square_65536", 65536, 0, 131071},
+      {"mul_65536_65536", 65536, 65536, 131071},
+  };
+  // The closed form stands in for the direct sum where that would take
+  // billions of steps; on the 10000-digit case the two must agree.
+  ASSERT_EQ(UniformConvolution(9, 10000, 10000),
+            ExactConvolution(Digits(10000, 9), Digits(10000, 9)));
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool square = c.lenB == 0;
+    const std::int32_t lenB = square ? c.lenA : c.lenB;
+    const std::vector<std::int64_t> exact = UniformConvolution(9, c.lenA, lenB);
+    const std::size_t size = BufferFor(c.lenA, lenB);
+    Digits expected(size, kUntouched);
+    CarryWalk(exact, c.maxOut, &expected);
+
+    const Digits nines(c.lenA, 9), ninesB(lenB, 9);
+    const Digits out = square ? EngineSquare(nines, c.maxOut, size)
+                              : EngineProduct(nines, ninesB, c.maxOut, size);
+    EXPECT_EQ(out, expected);
+
+    const double margin = LastRoundingMargin();
+    EXPECT_LT(margin, 1e-6);
+    RecordProperty(std::string("margin_") + c.name, std::to_string(margin));
+    std::printf("rounding margin %s (%s): %.3g\n", c.name,
+                KernelSetName(GetParam()).c_str(), margin);
+  }
+}
+
+TEST_P(FftProductTest, TransformSizeLimit) {
+  std::mt19937 rng(9);
+  // lenA + lenB = 131072 is the largest accepted; an uneven split is cheap
+  // enough for the direct oracle.
+  const Digits longest = RandomDigits(&rng, kMaxPoints - 72);
+  const Digits shortest = RandomDigits(&rng, 72);
+  const std::size_t size = BufferFor(longest.size(), shortest.size());
+  EXPECT_EQ(EngineProduct(longest, shortest, INT32_MAX, size),
+            OracleProduct(longest, shortest, INT32_MAX, size));
+  EXPECT_TRUE(Records().empty());
+
+  // One more position is refused, and so is a square of 65537 digits.
+  const Digits big(kMaxPoints, 9);
+  Digits out(kMaxPoints, kUntouched);
+  EXPECT_EQ(MulUseFFT(big.data(), kMaxPoints - 72, big.data(), 73, out.data(),
+                      kMaxPoints),
+            1);
+  EXPECT_EQ(
+      MulUseFFT(big.data(), kMaxPoints, big.data(), 1, out.data(), kMaxPoints),
+      1);
+  EXPECT_EQ(
+      SquareUseFFT(big.data(), kMaxPoints / 2 + 1, out.data(), kMaxPoints), 1);
+  EXPECT_EQ(out, Digits(kMaxPoints, kUntouched));
+  const LogRecord tooBig =
+      ErrorRecord(u"Error:FFT Size is too big in MulUseFFT");
+  EXPECT_EQ(Records(), std::vector<LogRecord>(3, tooBig));
+}
+
+// A negative length is an empty string: it cannot let the other operand grow
+// past the transform, and the output count keeps lenA + lenB - 1.
+TEST_P(FftProductTest, NegativeLengthIsAnEmptyString) {
+  const Digits big(kMaxPoints + 100, 9);
+  Digits out(8, kUntouched);
+  EXPECT_EQ(
+      MulUseFFT(big.data(), -100, big.data(), kMaxPoints + 100, out.data(), 8),
+      1);
+  EXPECT_EQ(out, Digits(8, kUntouched));
+  EXPECT_EQ(Records().size(), 1u);
+
+  EXPECT_EQ(MulUseFFT(big.data(), -3, big.data(), 5, out.data(), 8), 0);
+  EXPECT_EQ(out, Digits({0, kUntouched, kUntouched, kUntouched, kUntouched,
+                         kUntouched, kUntouched, kUntouched}));
+  EXPECT_EQ(SquareUseFFT(big.data(), -4, out.data(), 8), 0);
+  EXPECT_EQ(out[1], kUntouched);
+}
+
+INSTANTIATE_TEST_SUITE_P(KernelSets, FftProductTest,
+                         testing::ValuesIn(kAllKernelSets), KernelSetParamName);
+
+}  // namespace
