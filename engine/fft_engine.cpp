@@ -24,7 +24,7 @@ constexpr double kTwiddleStep = std::numbers::pi / kFftTwiddleCount;
 static_assert(kTwiddleStep == 4.7936899621426287e-05);
 
 // The engine's one state record, process-wide like the engine itself.
-FftEngineState gEngine;
+constinit FftEngineState gEngine;
 
 template <typename T>
 T* RequestBuffer(std::size_t bytes) {

@@ -51,8 +51,8 @@ inline constexpr std::int32_t kFftTwiddleCount = kFftMaxPoints / 2;
 // (both spectra, the twiddle table, the work buffer, the kernels' tables; all
 // five before any is checked), fills the twiddle table and the kernels'
 // tables, and picks the widest kernel set the processor has. False when any
-// request failed: every buffer that was obtained is freed, FftMaxSize() stays
-// 0, and no record is written.
+// request failed: every buffer that was obtained is freed, FftMaxSize() is 0,
+// and no record is written.
 [[nodiscard]] bool InitFftTables();
 
 // Frees each buffer that is present, in the order twiddle table, spectra,
