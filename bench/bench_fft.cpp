@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/fft_convolution.h"
 #include "engine/fft_engine.h"
+#include "engine/fft_engine_internal.h"
 
 #if DF_BENCH_FFTW
 #include <fftw3.h>
@@ -80,11 +80,13 @@ struct Operands {
 };
 
 void EngineCallOnce(const EngineCall& call, Operands* x) {
+  // Every recorded call fits the transform: none is refused.
   if (call.square) {
-    SquareUseFFT(x->a.data(), call.lenA, x->out.data(), call.maxOut);
+    static_cast<void>(
+        SquareUseFFT(x->a.data(), call.lenA, x->out.data(), call.maxOut));
   } else {
-    MulUseFFT(x->a.data(), call.lenA, x->b.data(), call.lenB, x->out.data(),
-              call.maxOut);
+    static_cast<void>(MulUseFFT(x->a.data(), call.lenA, x->b.data(), call.lenB,
+                                x->out.data(), call.maxOut));
   }
 }
 
@@ -126,10 +128,11 @@ void BM_CarryWalk(benchmark::State& state) {
   const std::int32_t count = static_cast<std::int32_t>(state.range(0));
   Operands x;
   std::vector<std::int32_t> values(count);
-  ConvolveDigits(ConvolutionWay::kWhole, x.a.data(), count, x.b.data(), count,
-                 false, count, values.data());
+  const FftEngineState& engine = FftEngineView();
+  ConvolveDigits(engine, ConvolutionWay::kWhole, x.a.data(), count, x.b.data(),
+                 count, false, count, values.data());
   for (auto _ : state) {
-    CarryWalk(values.data(), count, x.out.data());
+    engine.kernels->carryWalk(values.data(), count, x.out.data());
     benchmark::ClobberMemory();
   }
 }
@@ -266,7 +269,7 @@ BENCHMARK(BM_ReplayFftw)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  if (InitFftTables() != 0) return 3;
+  if (!InitFftTables()) return 3;
   if (RecordedCalls().empty()) {
     std::fprintf(stderr, "no engine calls read from %s\n", DF_BENCH_CALLS_FILE);
   }

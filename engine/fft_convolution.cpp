@@ -1,14 +1,9 @@
-// The three ways to the exact convolution values, and the choice of carry
-// walk.
-#include "engine/fft_convolution.h"
-
+// The three ways to the exact convolution values.
 #include <algorithm>
 
-#include "engine/fft_engine.h"
+#include "engine/fft_engine_internal.h"
 
 namespace {
-
-double gLastMargin = 0.0;
 
 // log2 of the smallest power of two, at least 2, that holds `values`
 // positions: the real length of a transform.
@@ -44,13 +39,13 @@ FftSplit SplitAt(FftComplex* buffer, std::int64_t offset,
 // the full product, into values[0..count) plus add[k] for k < addCount. a's
 // spectrum and the product go to first; b's to second, dead once
 // multiplied, so values may lie there.
-double WholeTransform(const Digit* a, std::int32_t lenA, const Digit* b,
-                      std::int32_t lenB, bool square, std::int32_t logN,
-                      FftSplit first, FftSplit second, std::int32_t count,
-                      std::int32_t* values, const std::int32_t* add,
-                      std::int32_t addCount) {
-  const FftKernels& kernels = ActiveKernels();
-  const FftFixedTables& tables = ActiveTables();
+double WholeTransform(const FftEngineState& engine, const Digit* a,
+                      std::int32_t lenA, const Digit* b, std::int32_t lenB,
+                      bool square, std::int32_t logN, FftSplit first,
+                      FftSplit second, std::int32_t count, std::int32_t* values,
+                      const std::int32_t* add, std::int32_t addCount) {
+  const FftKernels& kernels = *engine.kernels;
+  const FftFixedTables& tables = engine.tables;
   const std::int32_t logPoints = logN - 1;
   // A square passes b == a: its one transform is the last one.
   if (!square) kernels.forward(a, lenA, logPoints, tables, first);
@@ -98,13 +93,14 @@ ConvolutionWay ChooseConvolutionWay(std::int32_t lenA, std::int32_t lenB,
   return wrapped < whole ? ConvolutionWay::kWrapped : ConvolutionWay::kWhole;
 }
 
-std::int32_t* FftValueScratch() {
-  return reinterpret_cast<std::int32_t*>(FftSpectrumB);
+std::int32_t* FftValueScratch(const FftEngineState& engine) {
+  return reinterpret_cast<std::int32_t*>(engine.spectrumB);
 }
 
-void ConvolveDigits(ConvolutionWay way, const Digit* a, std::int32_t lenA,
-                    const Digit* b, std::int32_t lenB, bool square,
-                    std::int32_t count, std::int32_t* values) {
+double ConvolveDigits(const FftEngineState& engine, ConvolutionWay way,
+                      const Digit* a, std::int32_t lenA, const Digit* b,
+                      std::int32_t lenB, bool square, std::int32_t count,
+                      std::int32_t* values) {
   const std::int64_t full = std::int64_t{lenA} + lenB - 1;
   const std::int32_t logCut =
       LogRealSize(std::max<std::int64_t>({count, lenA, lenB}));
@@ -116,14 +112,13 @@ void ConvolveDigits(ConvolutionWay way, const Digit* a, std::int32_t lenA,
   switch (way) {
     case ConvolutionWay::kDirect:
       Direct(a, lenA, b, lenB, count, values);
-      gLastMargin = 0.0;
-      return;
+      return 0.0;
     case ConvolutionWay::kWhole: {
       const std::int32_t logN = LogRealSize(full);
-      gLastMargin = WholeTransform(
-          a, lenA, b, lenB, square, logN, SplitAt(FftSpectrumA, 0, logN - 1),
-          SplitAt(FftSpectrumB, 0, logN - 1), count, values, nullptr, 0);
-      return;
+      return WholeTransform(engine, a, lenA, b, lenB, square, logN,
+                            SplitAt(engine.spectrumA, 0, logN - 1),
+                            SplitAt(engine.spectrumB, 0, logN - 1), count,
+                            values, nullptr, 0);
     }
     case ConvolutionWay::kWrapped:
       break;
@@ -134,35 +129,22 @@ void ConvolveDigits(ConvolutionWay way, const Digit* a, std::int32_t lenA,
   const Digit* tailB = b + (n - lenA + 1);
   const std::int32_t logTail = LogRealSize(2 * std::int64_t{tail} - 1);
   const std::int64_t tailDoubles = std::int64_t{1} << logTail;
-  const FftSplit tailFirst = SplitAt(FftWork, 0, logTail - 1);
-  const FftSplit tailSecond = SplitAt(FftWork, tailDoubles, logTail - 1);
+  const FftSplit tailFirst = SplitAt(engine.work, 0, logTail - 1);
+  const FftSplit tailSecond = SplitAt(engine.work, tailDoubles, logTail - 1);
   auto* tailValues = reinterpret_cast<std::int32_t*>(tailSecond.re);
-  const FftSplit first = SplitAt(FftSpectrumA, 0, logCut - 1);
-  const FftSplit second = SplitAt(FftSpectrumB, 0, logCut - 1);
+  const FftSplit first = SplitAt(engine.spectrumA, 0, logCut - 1);
+  const FftSplit second = SplitAt(engine.spectrumB, 0, logCut - 1);
 
   // Both operands are read whole before anything is written to values.
-  const FftKernels& kernels = ActiveKernels();
-  const FftFixedTables& tables = ActiveTables();
+  const FftKernels& kernels = *engine.kernels;
+  const FftFixedTables& tables = engine.tables;
   if (!square) kernels.forward(a, lenA, logCut - 1, tables, first);
-  const double tailMargin =
-      WholeTransform(tailA, tail, tailB, tail, square, logTail, tailFirst,
-                     tailSecond, 2 * tail - 1, tailValues, nullptr, 0);
+  const double tailMargin = WholeTransform(
+      engine, tailA, tail, tailB, tail, square, logTail, tailFirst, tailSecond,
+      2 * tail - 1, tailValues, nullptr, 0);
   // c[k] = (c[k] - c[k+N]) + c[k+N], c[k+N] = tail product at k + L - 1.
   const double margin = kernels.convolve(
       b, lenB, logCut - 1, tables, second, first, square, count, values,
       tailValues + (tail - 1), std::min(count, tail));
-  gLastMargin = std::max(margin, tailMargin);
+  return std::max(margin, tailMargin);
 }
-
-void CarryWalk(const std::int32_t* values, std::int32_t count, Digit* out) {
-#if DF_FFT_X86_KERNELS
-  // Both wider kernel sets run only on processors that have AVX2.
-  if (FftKernelSetInUse() != FftKernelSet::kPortable) {
-    CarryWalkAvx2(values, count, out);
-    return;
-  }
-#endif
-  CarryWalkPortable(values, count, out);
-}
-
-double LastRoundingMargin() { return gLastMargin; }

@@ -1,5 +1,5 @@
-// The engine's process-wide buffers, the choice of kernels, and its three
-// entry points: building the tables, the product and the square.
+// The engine's state, the choice of kernels, and its three entry points:
+// building the tables, the product and the square.
 #include "engine/fft_engine.h"
 
 #include <algorithm>
@@ -7,21 +7,10 @@
 #include <numbers>
 
 #include "diagnostics/diag_log.h"
-#include "engine/fft_convolution.h"
-#include "engine/fft_tables.h"
+#include "engine/fft_engine_internal.h"
 #include "platform/platform.h"
 
-FftComplex* FftSpectrumA = nullptr;
-FftComplex* FftSpectrumB = nullptr;
-FftComplex* FftTwiddles = nullptr;
-FftComplex* FftWork = nullptr;
-double* FftPlanTables = nullptr;
-std::int32_t FftMaxSize = 0;
-
 namespace {
-
-constexpr std::int32_t kProductDone = 0;
-constexpr std::int32_t kProductTooBig = 1;
 
 constexpr std::size_t kSpectrumBytes = kFftMaxPoints * sizeof(FftComplex);
 constexpr std::size_t kTwiddleBytes = kFftTwiddleCount * sizeof(FftComplex);
@@ -34,9 +23,8 @@ static_assert(kTwiddleBytes == std::size_t{1024} * 1024);
 constexpr double kTwiddleStep = std::numbers::pi / kFftTwiddleCount;
 static_assert(kTwiddleStep == 4.7936899621426287e-05);
 
-FftFixedTables gTables = {};
-const FftKernels* gKernels = &kFftKernelsPortable;
-FftKernelSet gKernelSet = FftKernelSet::kPortable;
+// The engine's one state record, process-wide like the engine itself.
+constinit FftEngineState gEngine;
 
 template <typename T>
 T* RequestBuffer(std::size_t bytes) {
@@ -51,10 +39,10 @@ void ReleaseBuffer(T** buffer) {
 
 // Every entry straight from sine and cosine of its own angle, so no error
 // accumulates along the table.
-void FillTwiddles() {
+void FillTwiddles(FftComplex* twiddles) {
   for (std::int32_t i = 0; i < kFftTwiddleCount; ++i) {
     const double theta = i * kTwiddleStep;
-    FftTwiddles[i] = {std::cos(theta), std::sin(theta)};
+    twiddles[i] = {std::cos(theta), std::sin(theta)};
   }
 }
 
@@ -65,10 +53,10 @@ std::int64_t TransformSize(std::int64_t values) {
   return n;
 }
 
-// Refuses a transform above FftMaxSize (every size before the tables exist)
-// with the error record; true when the call may go on.
+// Refuses a transform above the largest accepted size (every size before the
+// tables exist) with the error record; true when the call may go on.
 bool TransformFits(std::int64_t n) {
-  if (n <= FftMaxSize) return true;
+  if (n <= gEngine.maxSize) return true;
   WriteLogRecord(kTransformTooBig);
   return false;
 }
@@ -100,25 +88,34 @@ const FftKernels* KernelsOf(FftKernelSet set) {
 }
 
 // Convolves, or writes zeros when an operand is empty, then walks the
-// carries into out.
+// carries into out with the walk of the kernel set in use.
 void Product(const Digit* a, std::int32_t lenA, const Digit* b,
              std::int32_t lenB, bool square, std::int32_t count, Digit* out) {
-  std::int32_t* values = FftValueScratch();
+  std::int32_t* values = FftValueScratch(gEngine);
   if (lenA == 0 || lenB == 0) {
     std::fill(values, values + count, 0);
   } else {
-    ConvolveDigits(ChooseConvolutionWay(lenA, lenB, count), a, lenA, b, lenB,
-                   square, count, values);
+    gEngine.lastMargin =
+        ConvolveDigits(gEngine, ChooseConvolutionWay(lenA, lenB, count), a,
+                       lenA, b, lenB, square, count, values);
   }
-  CarryWalk(values, count, out);
+  gEngine.kernels->carryWalk(values, count, out);
 }
 
 }  // namespace
 
-const FftKernels& ActiveKernels() { return *gKernels; }
-const FftFixedTables& ActiveTables() { return gTables; }
+const FftEngineState& FftEngineView() noexcept { return gEngine; }
 
-bool FftKernelSetSupported(FftKernelSet set) {
+std::span<const FftComplex> FftTwiddleTable() noexcept {
+  if (gEngine.twiddles == nullptr) return {};
+  return {gEngine.twiddles, static_cast<std::size_t>(kFftTwiddleCount)};
+}
+
+std::int32_t FftMaxSize() noexcept { return gEngine.maxSize; }
+
+double FftLastRoundingMargin() noexcept { return gEngine.lastMargin; }
+
+bool FftKernelSetSupported(FftKernelSet set) noexcept {
   switch (set) {
     case FftKernelSet::kPortable:
       return true;
@@ -133,72 +130,69 @@ bool FftKernelSetSupported(FftKernelSet set) {
   }
 }
 
-FftKernelSet FftUseKernelSet(FftKernelSet set) {
+FftKernelSet FftUseKernelSet(FftKernelSet set) noexcept {
   if (FftKernelSetSupported(set)) {
-    gKernels = KernelsOf(set);
-    gKernelSet = set;
+    gEngine.kernels = KernelsOf(set);
+    gEngine.kernelSet = set;
   }
-  return gKernelSet;
+  return gEngine.kernelSet;
 }
 
-FftKernelSet FftKernelSetInUse() { return gKernelSet; }
+FftKernelSet FftKernelSetInUse() noexcept { return gEngine.kernelSet; }
 
-std::int32_t InitFftTables() {
+bool InitFftTables() {
   // All five are requested before any is checked.
-  FftSpectrumA = RequestBuffer<FftComplex>(kSpectrumBytes);
-  FftSpectrumB = RequestBuffer<FftComplex>(kSpectrumBytes);
-  FftTwiddles = RequestBuffer<FftComplex>(kTwiddleBytes);
-  FftWork = RequestBuffer<FftComplex>(kSpectrumBytes);
-  FftPlanTables = RequestBuffer<double>(kPlanTableBytes);
-  if (FftSpectrumA == nullptr || FftSpectrumB == nullptr ||
-      FftTwiddles == nullptr || FftWork == nullptr ||
-      FftPlanTables == nullptr) {
+  gEngine.spectrumA = RequestBuffer<FftComplex>(kSpectrumBytes);
+  gEngine.spectrumB = RequestBuffer<FftComplex>(kSpectrumBytes);
+  gEngine.twiddles = RequestBuffer<FftComplex>(kTwiddleBytes);
+  gEngine.work = RequestBuffer<FftComplex>(kSpectrumBytes);
+  gEngine.planTables = RequestBuffer<double>(kPlanTableBytes);
+  if (gEngine.spectrumA == nullptr || gEngine.spectrumB == nullptr ||
+      gEngine.twiddles == nullptr || gEngine.work == nullptr ||
+      gEngine.planTables == nullptr) {
     ReleaseFftTables();
-    return kFftTablesMissing;
+    return false;
   }
-  FillTwiddles();
-  BuildFftFixedTables(FftPlanTables, FftTwiddles, &gTables);
+  FillTwiddles(gEngine.twiddles);
+  BuildFftFixedTables(gEngine.planTables, gEngine.twiddles, &gEngine.tables);
+  // The widest set the processor has; the portable one it always has.
   for (FftKernelSet set : {FftKernelSet::kAvx512, FftKernelSet::kAvx2Fma,
                            FftKernelSet::kPortable}) {
-    if (FftKernelSetSupported(set)) {
-      FftUseKernelSet(set);
-      break;
-    }
+    if (FftUseKernelSet(set) == set) break;
   }
-  FftMaxSize = kFftMaxPoints;
-  return kFftTablesBuilt;
+  gEngine.maxSize = kFftMaxPoints;
+  return true;
 }
 
 void ReleaseFftTables() {
-  ReleaseBuffer(&FftTwiddles);
-  ReleaseBuffer(&FftSpectrumA);
-  ReleaseBuffer(&FftSpectrumB);
-  ReleaseBuffer(&FftWork);
-  ReleaseBuffer(&FftPlanTables);
-  gTables = {};
-  FftMaxSize = 0;  // every later call is refused, buffers or not
+  ReleaseBuffer(&gEngine.twiddles);
+  ReleaseBuffer(&gEngine.spectrumA);
+  ReleaseBuffer(&gEngine.spectrumB);
+  ReleaseBuffer(&gEngine.work);
+  ReleaseBuffer(&gEngine.planTables);
+  gEngine.tables = {};
+  gEngine.maxSize = 0;  // every later call is refused, buffers or not
 }
 
-std::int32_t MulUseFFT(const Digit* digitsA, std::int32_t lenA,
-                       const Digit* digitsB, std::int32_t lenB, Digit* out,
-                       std::int32_t maxOut) {
+bool MulUseFFT(const Digit* digitsA, std::int32_t lenA, const Digit* digitsB,
+               std::int32_t lenB, Digit* out, std::int32_t maxOut) {
   const std::int32_t loadA = LoadedLength(lenA);
   const std::int32_t loadB = LoadedLength(lenB);
   const std::int64_t n = TransformSize(std::int64_t{loadA} + loadB);
-  if (!TransformFits(n)) return kProductTooBig;
+  if (!TransformFits(n)) return false;
   const std::int32_t count = OutputCount(lenA, lenB, maxOut);
-  if (count <= 0) return kProductDone;
+  if (count <= 0) return true;
   Product(digitsA, loadA, digitsB, loadB, /*square=*/false, count, out);
-  return kProductDone;
+  return true;
 }
 
-std::int32_t SquareUseFFT(const Digit* digits, std::int32_t len, Digit* out,
-                          std::int32_t maxOut) {
+bool SquareUseFFT(const Digit* digits, std::int32_t len, Digit* out,
+                  std::int32_t maxOut) {
   const std::int32_t load = LoadedLength(len);
   const std::int64_t n = TransformSize(2 * std::int64_t{load});
-  if (!TransformFits(n)) return kProductTooBig;
+  if (!TransformFits(n)) return false;
   const std::int32_t count = OutputCount(len, len, maxOut);
-  if (count <= 0) return kProductDone;
+  if (count <= 0) return true;
   Product(digits, load, digits, load, /*square=*/true, count, out);
-  return kProductDone;
+  return true;
 }

@@ -1,9 +1,9 @@
 // Building the kernels' twiddle runs and weights from the twiddle table.
-#include "engine/fft_tables.h"
-
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+
+#include "engine/fft_engine_internal.h"
 
 namespace {
 

@@ -56,9 +56,12 @@ LongNumber MultiplyNumbers(const LongNumber& a, const LongNumber& b) {
   AssignNumber(copy, b);
   ReverseDigits(result);
   ReverseDigits(copy);
-  MulUseFFT(result.slot, static_cast<std::int32_t>(result.count), copy.slot,
-            static_cast<std::int32_t>(copy.count), result.slot,
-            static_cast<std::int32_t>(result.capacity));
+  // A refused product is logged by the engine and leaves the result its
+  // digits, which is all this caller does about it.
+  static_cast<void>(
+      MulUseFFT(result.slot, static_cast<std::int32_t>(result.count), copy.slot,
+                static_cast<std::int32_t>(copy.count), result.slot,
+                static_cast<std::int32_t>(result.capacity)));
   FinishProduct(result, std::uint64_t{a.count} + b.count - 1);
   ReleaseNumber(copy);
   return result;
@@ -74,8 +77,10 @@ LongNumber SquareNumber(const LongNumber& x) {
   }
   AssignNumber(result, x);
   ReverseDigits(result);
-  SquareUseFFT(result.slot, static_cast<std::int32_t>(result.count),
-               result.slot, static_cast<std::int32_t>(result.capacity));
+  // As for the product: a refused square is logged by the engine.
+  static_cast<void>(
+      SquareUseFFT(result.slot, static_cast<std::int32_t>(result.count),
+                   result.slot, static_cast<std::int32_t>(result.capacity)));
   FinishProduct(result, 2 * std::uint64_t{x.count} - 1);
   return result;
 }

@@ -7,19 +7,16 @@
 #include "pi/compute_pi.h"
 #include "storage/work_pool.h"
 
-// The results of the engine's tables and of the computation are passed on as
-// the exit code unchanged.
-static_assert(kFftTablesMissing == kExitNoMemory);
+// The result of the computation is passed on as the exit code unchanged.
 static_assert(kPiDone == kExitDone);
 static_assert(kPiNoMemory == kExitNoMemory);
 
 std::int32_t _tmain() {
   WriteLogRecord(kEnterEntryMessage);
   if (!gWorkPool.ready) return kExitNoMemory;
-  const std::int32_t tables = InitFftTables();
-  if (tables != kFftTablesBuilt) {
+  if (!InitFftTables()) {
     WriteLogRecord(kExitEntryMessage);
-    return tables;
+    return kExitNoMemory;
   }
   const std::int32_t code = ComputePi();
   WriteLogRecord(kExitEntryMessage);

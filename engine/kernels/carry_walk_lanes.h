@@ -5,7 +5,7 @@
 // flags; everything else lives in that unit's own namespace, so no function
 // built for one instruction set can be merged with another's.
 //
-// The walk (see CarryWalk in fft_convolution.h) is one long chain: it runs
+// The walk (see carryWalk in fft_kernels.h) is one long chain: it runs
 // from the last position down, and each position needs the carry out of the
 // one after it. It is cut into kStretches stretches walked side by side, one
 // per lane, each from a carry guessed by walking the few positions after its
@@ -18,7 +18,7 @@
 #include <cstring>
 #include <utility>
 
-#include "engine/fft_convolution.h"
+#include "engine/kernels/fft_kernels.h"
 #include "storage/digit.h"
 
 #if defined(__SSE2__)

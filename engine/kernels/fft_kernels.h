@@ -1,6 +1,7 @@
 // The vector kernels of the engine and the fixed tables they read. One set of
 // kernels is compiled per instruction set (fft_kernels_impl.h, included by
-// one translation unit each); the engine picks one set at start.
+// one translation unit each); the engine picks one set at start, and with it
+// the carry walk that set's processors run best.
 //
 // Every transform is the right-angle form of a real negacyclic convolution:
 // N = 2M real values a[0..N) are held as the M complex points
@@ -75,7 +76,22 @@ struct FftKernels {
                      FftSplit scratch, FftSplit product, bool square,
                      std::int32_t count, std::int32_t* values,
                      const std::int32_t* add, std::int32_t addCount);
+  // Writes out[0..count) by the carry walk over values: from position
+  // count-1 down to 0, a carry that truncates toward zero, the last carry
+  // dropped. Several stretches run side by side as the lanes of vectors,
+  // each from a carry guessed from the few positions the walk passes just
+  // before it; a stretch whose guess proves wrong is walked again from the
+  // true carry, so the digits are those of the single walk.
+  void (*carryWalk)(const std::int32_t* values, std::int32_t count, Digit* out);
 };
+
+// The carry walks, one per vector width (carry_walk_lanes.h), each in a unit
+// of its own with its own flags; the kernel sets point at them.
+void CarryWalkPortable(const std::int32_t* values, std::int32_t count,
+                       Digit* out);
+#if DF_FFT_X86_KERNELS
+void CarryWalkAvx2(const std::int32_t* values, std::int32_t count, Digit* out);
+#endif
 
 // The baseline set, built for every target with its default flags.
 extern const FftKernels kFftKernelsPortable;

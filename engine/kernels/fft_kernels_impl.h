@@ -1,9 +1,10 @@
 // The kernels, written once over a vector of FFT_LANES doubles. Each
 // translation unit that includes this file defines FFT_LANES,
-// FFT_KERNELS_NAME and FFT_KERNELS_NAMESPACE first and is compiled with its
-// own instruction-set flags. Everything here lives in that unit's own
-// namespace, so no function built for one instruction set can be merged
-// with (and run in place of) another's.
+// FFT_KERNELS_NAME, FFT_KERNELS_NAMESPACE and FFT_CARRY_WALK (the carry walk
+// of its set) first and is compiled with its own instruction-set flags.
+// Everything here lives in that unit's own namespace, so no function built
+// for one instruction set can be merged with (and run in place of)
+// another's.
 //
 // Transform: radix-4 steps of span L combine the quarters x0..x3 (offsets j,
 // j+L/4, j+L/2, j+3L/4 of each block of L points) into
@@ -24,6 +25,9 @@
 
 #ifndef FFT_LANES
 #error "FFT_LANES must be defined before including fft_kernels_impl.h"
+#endif
+#ifndef FFT_CARRY_WALK
+#error "FFT_CARRY_WALK must be defined before including fft_kernels_impl.h"
 #endif
 #ifndef FFT_KERNELS_NAMESPACE
 #error \
@@ -833,4 +837,5 @@ double Convolve(const Digit* digits, std::int32_t len, std::int32_t logPoints,
 #undef FFT_INLINE
 
 extern const FftKernels FFT_KERNELS_NAME = {FFT_KERNELS_NAMESPACE::Forward,
-                                            FFT_KERNELS_NAMESPACE::Convolve};
+                                            FFT_KERNELS_NAMESPACE::Convolve,
+                                            FFT_CARRY_WALK};

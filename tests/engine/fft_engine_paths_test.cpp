@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/fft_convolution.h"
 #include "engine/fft_engine.h"
+#include "engine/fft_engine_internal.h"
 #include "pi/compute_pi.h"
 #include "platform/platform.h"
 #include "tests/engine/kernel_set_test.h"
@@ -59,13 +59,14 @@ class EnginePathsTest : public KernelSetTest {
   void ExpectWayExact(ConvolutionWay way, const Digits& a, const Digits& b,
                       bool square, std::int32_t count) {
     Values values(count, -1);
-    ConvolveDigits(way, a.data(), static_cast<std::int32_t>(a.size()), b.data(),
-                   static_cast<std::int32_t>(b.size()), square, count,
-                   values.data());
+    const double margin = ConvolveDigits(
+        FftEngineView(), way, a.data(), static_cast<std::int32_t>(a.size()),
+        b.data(), static_cast<std::int32_t>(b.size()), square, count,
+        values.data());
     EXPECT_EQ(values, ExactConvolution(a, b, count))
         << "way " << static_cast<int>(way) << ", " << a.size() << " x "
         << b.size() << (square ? " squared" : "") << " cut at " << count;
-    EXPECT_LT(LastRoundingMargin(), 1e-6);
+    EXPECT_LT(margin, 1e-6);
   }
 };
 
@@ -169,8 +170,8 @@ TEST_P(CarryWalkTest, MatchesThePlainWalk) {
 
   for (const Values& values : inputs) {
     Digits out(values.size() + 1, 0x55);
-    CarryWalk(values.data(), static_cast<std::int32_t>(values.size()),
-              out.data());
+    FftEngineView().kernels->carryWalk(
+        values.data(), static_cast<std::int32_t>(values.size()), out.data());
     const Digits expected = PlainWalk(values);
     ASSERT_TRUE(std::equal(expected.begin(), expected.end(), out.begin()))
         << values.size() << " values from " << values.front();
@@ -193,7 +194,7 @@ std::string ResultWith(FftKernelSet set) {
   StartFrame(scratch);
   FaultOnFlush(CaptureFlushed);
   std::int32_t code = -1;
-  if (InitFftTables() == 0 && FftUseKernelSet(set) == set) code = ComputePi();
+  if (InitFftTables() && FftUseKernelSet(set) == set) code = ComputePi();
   ReleaseFftTables();
   StopFrame();
   FaultReset();

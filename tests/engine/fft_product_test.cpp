@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/fft_convolution.h"
 #include "engine/fft_engine.h"
 #include "platform/platform.h"
 #include "tests/engine/kernel_set_test.h"
@@ -96,17 +95,16 @@ std::size_t BufferFor(std::size_t lenA, std::size_t lenB) {
 Digits EngineProduct(const Digits& a, const Digits& b, std::int32_t maxOut,
                      std::size_t size) {
   Digits out(size, kUntouched);
-  EXPECT_EQ(MulUseFFT(a.data(), static_cast<std::int32_t>(a.size()), b.data(),
-                      static_cast<std::int32_t>(b.size()), out.data(), maxOut),
-            0);
+  EXPECT_TRUE(MulUseFFT(a.data(), static_cast<std::int32_t>(a.size()), b.data(),
+                        static_cast<std::int32_t>(b.size()), out.data(),
+                        maxOut));
   return out;
 }
 
 Digits EngineSquare(const Digits& a, std::int32_t maxOut, std::size_t size) {
   Digits out(size, kUntouched);
-  EXPECT_EQ(SquareUseFFT(a.data(), static_cast<std::int32_t>(a.size()),
-                         out.data(), maxOut),
-            0);
+  EXPECT_TRUE(SquareUseFFT(a.data(), static_cast<std::int32_t>(a.size()),
+                           out.data(), maxOut));
   return out;
 }
 
@@ -195,22 +193,22 @@ TEST_P(FftProductTest, OutputMayBeEitherInput) {
 
   Digits intoA(size, kUntouched);
   std::copy(a.begin(), a.end(), intoA.begin());
-  ASSERT_EQ(MulUseFFT(intoA.data(), 1500, b.data(), 900, intoA.data(), count),
-            0);
+  ASSERT_TRUE(
+      MulUseFFT(intoA.data(), 1500, b.data(), 900, intoA.data(), count));
   Digits expected = OracleProduct(a, b, count, size);
   EXPECT_TRUE(
       std::equal(expected.begin(), expected.begin() + count, intoA.begin()));
 
   Digits intoB(size, kUntouched);
   std::copy(b.begin(), b.end(), intoB.begin());
-  ASSERT_EQ(MulUseFFT(a.data(), 1500, intoB.data(), 900, intoB.data(), count),
-            0);
+  ASSERT_TRUE(
+      MulUseFFT(a.data(), 1500, intoB.data(), 900, intoB.data(), count));
   EXPECT_TRUE(
       std::equal(expected.begin(), expected.begin() + count, intoB.begin()));
 
   Digits square(2 * a.size(), kUntouched);
   std::copy(a.begin(), a.end(), square.begin());
-  ASSERT_EQ(SquareUseFFT(square.data(), 1500, square.data(), 2999), 0);
+  ASSERT_TRUE(SquareUseFFT(square.data(), 1500, square.data(), 2999));
   expected = OracleProduct(a, a, 2999, square.size());
   EXPECT_TRUE(
       std::equal(expected.begin(), expected.begin() + 2999, square.begin()));
@@ -268,7 +266,7 @@ TEST_P(FftProductTest, NinesAtFullSizeStayExactWithMargin) {
                               : EngineProduct(nines, ninesB, c.maxOut, size);
     EXPECT_EQ(out, expected);
 
-    const double margin = LastRoundingMargin();
+    const double margin = FftLastRoundingMargin();
     EXPECT_LT(margin, 1e-6);
     RecordProperty(std::string("margin_") + c.name, std::to_string(margin));
     std::printf("rounding margin %s (%s): %.3g\n", c.name,
@@ -290,14 +288,12 @@ TEST_P(FftProductTest, TransformSizeLimit) {
   // One more position is refused, and so is a square of 65537 digits.
   const Digits big(kMaxPoints, 9);
   Digits out(kMaxPoints, kUntouched);
-  EXPECT_EQ(MulUseFFT(big.data(), kMaxPoints - 72, big.data(), 73, out.data(),
-                      kMaxPoints),
-            1);
-  EXPECT_EQ(
-      MulUseFFT(big.data(), kMaxPoints, big.data(), 1, out.data(), kMaxPoints),
-      1);
-  EXPECT_EQ(
-      SquareUseFFT(big.data(), kMaxPoints / 2 + 1, out.data(), kMaxPoints), 1);
+  EXPECT_FALSE(MulUseFFT(big.data(), kMaxPoints - 72, big.data(), 73,
+                         out.data(), kMaxPoints));
+  EXPECT_FALSE(
+      MulUseFFT(big.data(), kMaxPoints, big.data(), 1, out.data(), kMaxPoints));
+  EXPECT_FALSE(
+      SquareUseFFT(big.data(), kMaxPoints / 2 + 1, out.data(), kMaxPoints));
   EXPECT_EQ(out, Digits(kMaxPoints, kUntouched));
   const LogRecord tooBig =
       ErrorRecord(u"Error:FFT Size is too big in MulUseFFT");
@@ -309,16 +305,15 @@ TEST_P(FftProductTest, TransformSizeLimit) {
 TEST_P(FftProductTest, NegativeLengthIsAnEmptyString) {
   const Digits big(kMaxPoints + 100, 9);
   Digits out(8, kUntouched);
-  EXPECT_EQ(
-      MulUseFFT(big.data(), -100, big.data(), kMaxPoints + 100, out.data(), 8),
-      1);
+  EXPECT_FALSE(
+      MulUseFFT(big.data(), -100, big.data(), kMaxPoints + 100, out.data(), 8));
   EXPECT_EQ(out, Digits(8, kUntouched));
   EXPECT_EQ(Records().size(), 1u);
 
-  EXPECT_EQ(MulUseFFT(big.data(), -3, big.data(), 5, out.data(), 8), 0);
+  EXPECT_TRUE(MulUseFFT(big.data(), -3, big.data(), 5, out.data(), 8));
   EXPECT_EQ(out, Digits({0, kUntouched, kUntouched, kUntouched, kUntouched,
                          kUntouched, kUntouched, kUntouched}));
-  EXPECT_EQ(SquareUseFFT(big.data(), -4, out.data(), 8), 0);
+  EXPECT_TRUE(SquareUseFFT(big.data(), -4, out.data(), 8));
   EXPECT_EQ(out[1], kUntouched);
 }
 

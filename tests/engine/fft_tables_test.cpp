@@ -1,13 +1,15 @@
-// Building the transform tables: the four buffers, the twiddle values, what a
+// Building the transform tables: the five buffers, the twiddle values, what a
 // failed request leaves behind, and calls made before the tables exist.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "engine/fft_engine.h"
+#include "engine/fft_engine_internal.h"
 #include "platform/platform.h"
 #include "tests/support/test_env.h"
 
@@ -72,7 +74,7 @@ class FftTablesTest : public FrameTest {
 TEST_F(FftTablesTest, BuildsFiveUnclearedBuffersAndDirectTwiddles) {
   {
     LocalMemoryTracker tracker;
-    ASSERT_EQ(InitFftTables(), 0);
+    ASSERT_TRUE(InitFftTables());
     ASSERT_EQ(gRequests.size(), 5u);
     // The fifth holds the kernels' tables for every size: the six twiddle
     // runs of each span 8..65536 and the weights of each size 1..65536, in
@@ -82,23 +84,28 @@ TEST_F(FftTablesTest, BuildsFiveUnclearedBuffersAndDirectTwiddles) {
     const std::size_t planBytes = 8 * (stepDoubles + weightDoubles);
     const std::size_t expectedBytes[] = {2 * kMiB, 2 * kMiB, kMiB, 2 * kMiB,
                                          planBytes};
-    const void* const buffers[] = {FftSpectrumA, FftSpectrumB, FftTwiddles,
-                                   FftWork, FftPlanTables};
+    const FftEngineState& engine = FftEngineView();
+    const void* const buffers[] = {engine.spectrumA, engine.spectrumB,
+                                   engine.twiddles, engine.work,
+                                   engine.planTables};
     for (std::size_t i = 0; i < 5; ++i) {
       EXPECT_EQ(gRequests[i].bytes, expectedBytes[i]) << "request " << i;
       EXPECT_FALSE(gRequests[i].zeroed) << "request " << i;
       EXPECT_EQ(gRequests[i].block, buffers[i]) << "request " << i;
     }
   }
-  EXPECT_EQ(FftMaxSize, 131072);
+  EXPECT_EQ(FftMaxSize(), 131072);
 
   // Each entry is cos and sin of its own angle i * step: a recurrence would
   // drift away from these by many units in the last place.
+  const std::span<const FftComplex> twiddles = FftTwiddleTable();
+  ASSERT_EQ(twiddles.size(), 65536u);
+  EXPECT_EQ(twiddles.data(), FftEngineView().twiddles);
   std::int32_t mismatches = 0;
   for (std::int32_t i = 0; i < 65536; ++i) {
     const double theta = i * kTwiddleStep;
-    if (FftTwiddles[i].re != std::cos(theta) ||
-        FftTwiddles[i].im != std::sin(theta)) {
+    if (twiddles[i].re != std::cos(theta) ||
+        twiddles[i].im != std::sin(theta)) {
       if (++mismatches <= 5) ADD_FAILURE() << "twiddle " << i;
     }
   }
@@ -113,28 +120,30 @@ TEST_F(FftTablesTest, FailedRequestLeavesNothingBehind) {
     FaultFailNth(FaultCall::kLocalAlloc, failing, 8);
     LocalMemoryTracker tracker;
 
-    EXPECT_EQ(InitFftTables(), 3);
+    EXPECT_FALSE(InitFftTables());
 
     EXPECT_EQ(gRequests.size(), 5u) << "all five are requested first";
     EXPECT_TRUE(gLiveBlocks.empty()) << "an obtained buffer was not freed";
-    EXPECT_EQ(FftSpectrumA, nullptr);
-    EXPECT_EQ(FftSpectrumB, nullptr);
-    EXPECT_EQ(FftTwiddles, nullptr);
-    EXPECT_EQ(FftWork, nullptr);
-    EXPECT_EQ(FftPlanTables, nullptr);
-    EXPECT_EQ(FftMaxSize, 0);
+    const FftEngineState& engine = FftEngineView();
+    EXPECT_EQ(engine.spectrumA, nullptr);
+    EXPECT_EQ(engine.spectrumB, nullptr);
+    EXPECT_EQ(engine.twiddles, nullptr);
+    EXPECT_EQ(engine.work, nullptr);
+    EXPECT_EQ(engine.planTables, nullptr);
+    EXPECT_TRUE(FftTwiddleTable().empty());
+    EXPECT_EQ(FftMaxSize(), 0);
   }
   EXPECT_TRUE(Records().empty());
 }
 
 TEST_F(FftTablesTest, CallsBeforeTheTablesAreRefused) {
-  ASSERT_EQ(FftMaxSize, 0);
+  ASSERT_EQ(FftMaxSize(), 0);
   const Digit a[] = {9, 9};
   std::vector<Digit> out(4, 77);
 
-  EXPECT_EQ(MulUseFFT(a, 2, a, 2, out.data(), 4), 1);
-  EXPECT_EQ(MulUseFFT(a, 0, a, 0, out.data(), 4), 1);
-  EXPECT_EQ(SquareUseFFT(a, 1, out.data(), 4), 1);
+  EXPECT_FALSE(MulUseFFT(a, 2, a, 2, out.data(), 4));
+  EXPECT_FALSE(MulUseFFT(a, 0, a, 0, out.data(), 4));
+  EXPECT_FALSE(SquareUseFFT(a, 1, out.data(), 4));
 
   EXPECT_EQ(out, std::vector<Digit>(4, 77));
   const LogRecord tooBig =

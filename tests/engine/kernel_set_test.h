@@ -33,7 +33,7 @@ class KernelSetTest : public FrameTest,
     if (!FftKernelSetSupported(GetParam())) {
       GTEST_SKIP() << KernelSetName(GetParam()) << " not available here";
     }
-    ASSERT_EQ(InitFftTables(), 0);
+    ASSERT_TRUE(InitFftTables());
     ASSERT_EQ(FftUseKernelSet(GetParam()), GetParam());
   }
   void TearDown() override {

@@ -59,7 +59,7 @@ std::vector<Digit> Expected(const std::vector<Digit>& a,
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
                                       std::size_t size) {
   StartFuzzFrame();
-  static const bool tablesBuilt = InitFftTables() == kFftTablesBuilt;
+  static const bool tablesBuilt = InitFftTables();
   FuzzCheck(tablesBuilt, "the transform tables could not be built");
 
   FuzzedDataProvider data(bytes, size);
@@ -90,11 +90,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
                                                   : own;
   const std::vector<Digit> expected = Expected(a, b, maxOut, out);
 
-  const std::int32_t result =
-      square ? SquareUseFFT(bufferA.data(), lenA, out.data(), maxOut)
-             : MulUseFFT(bufferA.data(), lenA, bufferB.data(), lenB, out.data(),
-                         maxOut);
-  FuzzCheck(result == 0, "a product within the transform size was refused");
+  const bool done = square
+                        ? SquareUseFFT(bufferA.data(), lenA, out.data(), maxOut)
+                        : MulUseFFT(bufferA.data(), lenA, bufferB.data(), lenB,
+                                    out.data(), maxOut);
+  FuzzCheck(done, "a product within the transform size was refused");
   FuzzCheck(out == expected, "the output differs from the exact product");
   if (into != Out::kIntoA) {
     FuzzCheck(std::equal(a.begin(), a.end(), bufferA.begin()),
@@ -111,11 +111,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
     const std::int32_t big = data.ConsumeIntegralInRange<std::int32_t>(
         kFftMaxPoints / 2 + 1, kFftMaxPoints);
     const std::vector<Digit> before = own;
-    const std::int32_t refused =
-        square ? SquareUseFFT(bufferA.data(), big, own.data(), big)
-               : MulUseFFT(bufferA.data(), big, bufferB.data(), big + 1,
-                           own.data(), 2 * big);
-    FuzzCheck(refused == 1, "a transform past the largest size was made");
+    const bool done = square
+                          ? SquareUseFFT(bufferA.data(), big, own.data(), big)
+                          : MulUseFFT(bufferA.data(), big, bufferB.data(),
+                                      big + 1, own.data(), 2 * big);
+    FuzzCheck(!done, "a transform past the largest size was made");
     FuzzCheck(own == before, "a refused transform wrote output");
   }
   return 0;

@@ -21,7 +21,7 @@ class MultiplyDivideTest : public FrameTest {
  protected:
   void SetUp() override {
     FrameTest::SetUp();
-    ASSERT_EQ(InitFftTables(), 0);
+    ASSERT_TRUE(InitFftTables());
   }
   void TearDown() override {
     ReleaseFftTables();

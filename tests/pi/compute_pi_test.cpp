@@ -45,7 +45,7 @@ class ComputePiTest : public ::testing::Test {
     gWorkCounters = WorkCounters{};
     FaultOnFlush(CaptureFlushedFile);
 
-    if (InitFftTables() == 0) gRun->code = ComputePi();
+    if (InitFftTables()) gRun->code = ComputePi();
     ReleaseFftTables();
 
     gRun->counters = gWorkCounters;

@@ -51,7 +51,7 @@ TEST(NamesTaken, TheResultWithoutAFileIsLoggedAndNeverFlushed) {
 
   StartFrame(scratch);
   FaultFixCalendarSeconds(kFixedSeconds);
-  ASSERT_EQ(InitFftTables(), 0);
+  ASSERT_TRUE(InitFftTables());
   EXPECT_EQ(ComputePi(), 0);
   ReleaseFftTables();
   EXPECT_EQ(FaultCalls(FaultCall::kFlush), 0u);

@@ -14,7 +14,7 @@ class SquareRootTest : public FrameTest {
  protected:
   void SetUp() override {
     FrameTest::SetUp();
-    ASSERT_EQ(InitFftTables(), 0);
+    ASSERT_TRUE(InitFftTables());
     gWorkCounters = WorkCounters{};
   }
   void TearDown() override {

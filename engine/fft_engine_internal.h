@@ -1,0 +1,112 @@
+// What the engine's own units share, and nothing outside the engine includes
+// but its tests and benchmarks: the engine's state record, the ways to the
+// exact convolution values, and the building of the kernels' fixed tables.
+//
+// The values at positions k < count (c[k] = sum of a[i]*b[j] over i + j = k)
+// come one of three ways, whichever costs least:
+// - direct: the sums themselves, for a short operand;
+// - whole: one negacyclic transform of N >= lenA + lenB - 1 real values, so
+//   nothing wraps;
+// - wrapped: a transform of N >= max(count, lenA, lenB) real values, smaller
+//   when count cuts the product. Position k of it is c[k] - c[k+N]. A term
+//   c[m] with m >= N needs i >= N - lenB + 1 and j >= N - lenA + 1, so all of
+//   them lie in the product of the operands' last L = lenA + lenB - 1 - N
+//   digits: c[N+k] is position k + L - 1 of that tail product, which a
+//   second, smaller whole transform gives exactly. The two integer values
+//   are added before the carry walk.
+// Every transform value is rounded to the nearest integer; the rounding is
+// exact while each lies within 0.5 of its integer (see ConvolveDigits).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/fft_engine.h"
+#include "engine/kernels/fft_kernels.h"
+#include "storage/digit.h"
+
+// ---- The engine's state -------------------------------------------------
+
+// Everything the engine keeps between calls; fft_engine.cpp holds the one
+// record and hands it to the other units. The buffers come from the
+// platform's local allocator and are null until InitFftTables succeeded.
+struct FftEngineState {
+  FftComplex* spectrumA = nullptr;  // kFftMaxPoints values (2 MiB): scratch
+  FftComplex* spectrumB = nullptr;  // kFftMaxPoints values (2 MiB): scratch
+  FftComplex* twiddles = nullptr;   // kFftTwiddleCount values (1 MiB): entry
+                                    // i is (cos, sin) of i times pi/65536
+  FftComplex* work = nullptr;       // kFftMaxPoints values (2 MiB): scratch
+  // The kernels' twiddle runs and weights for every size (about 3.5 MiB,
+  // kFftFixedTableDoubles), filled from twiddles; tables points into it.
+  double* planTables = nullptr;
+  FftFixedTables tables = {};
+  // Largest transform accepted: 0 until the tables are built.
+  std::int32_t maxSize = 0;
+  // The kernel set in use: its transforms and its carry walk.
+  FftKernelSet kernelSet = FftKernelSet::kPortable;
+  const FftKernels* kernels = &kFftKernelsPortable;
+  // The rounding margin of the last product or square.
+  double lastMargin = 0.0;
+};
+
+// The engine's state as it is now, read-only, for the engine's tests and
+// benchmarks, which drive its inner steps.
+const FftEngineState& FftEngineView() noexcept;
+
+// ---- The convolution (fft_convolution.cpp) --------------------------------
+
+enum class ConvolutionWay : std::int8_t { kDirect, kWhole, kWrapped };
+
+// The cheapest way for operands of lenA and lenB digits (each >= 0, their
+// sum at most the largest transform) cut at count >= 1 positions.
+ConvolutionWay ChooseConvolutionWay(std::int32_t lenA, std::int32_t lenB,
+                                    std::int32_t count);
+
+// values[k] = c[k] for k < count (1 <= count <= lenA + lenB - 1), computed
+// the given way with the engine's kernels in use. b == a with lenB == lenA
+// may be passed as a square, which saves a transform. Uses the engine's
+// buffers as scratch; values must not lie in them unless it is
+// FftValueScratch(engine). Returns the largest distance from its integer of
+// any value the transforms rounded (0 for the direct way).
+double ConvolveDigits(const FftEngineState& engine, ConvolutionWay way,
+                      const Digit* a, std::int32_t lenA, const Digit* b,
+                      std::int32_t lenB, bool square, std::int32_t count,
+                      std::int32_t* values);
+
+// Room for the values of any product in the engine's buffers, free while a
+// convolution writes its values there.
+std::int32_t* FftValueScratch(const FftEngineState& engine);
+
+// ---- The kernels' fixed tables (fft_tables.cpp) ---------------------------
+
+// Doubles of one step's run of roots (span 2^log) and of one size's run of
+// weights (2^log points), whole groups each.
+constexpr std::size_t FftStepRunDoubles(std::int32_t log) {
+  const std::size_t quarter = (std::size_t{1} << log) / 4;
+  return (quarter + kFftTableGroup - 1) / kFftTableGroup * 6 * kFftTableGroup;
+}
+constexpr std::size_t FftWeightRunDoubles(std::int32_t log) {
+  const std::size_t points = std::size_t{1} << log;
+  return (points + kFftTableGroup - 1) / kFftTableGroup * 2 * kFftTableGroup;
+}
+
+// Doubles the block holds: the runs of every span 8..65536 and of every size
+// 1..65536.
+constexpr std::size_t FftFixedTableDoubles() {
+  std::size_t doubles = 0;
+  for (std::int32_t log = 3; log <= kFftMaxLogPoints; ++log) {
+    doubles += FftStepRunDoubles(log);
+  }
+  for (std::int32_t log = 0; log <= kFftMaxLogPoints; ++log) {
+    doubles += FftWeightRunDoubles(log);
+  }
+  return doubles;
+}
+inline constexpr std::size_t kFftFixedTableDoubles = FftFixedTableDoubles();
+
+// Fills block (kFftFixedTableDoubles doubles) from twiddles (the engine's
+// table of e^(i*k*pi/65536), k < 65536) and points tables into it. Every
+// value is a table entry, its negation, or for the largest size's odd
+// weights one entry times the half step e^(i*pi/131072).
+void BuildFftFixedTables(double* block, const FftComplex* twiddles,
+                         FftFixedTables* tables);
