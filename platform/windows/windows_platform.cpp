@@ -41,12 +41,6 @@ bool IsReparsePoint(HANDLE handle) {
          (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-// A write call's outcome as the primitives give it.
-bool Moved(BOOL done, DWORD now, std::uint32_t* moved) {
-  *moved = done ? now : 0;
-  return done != FALSE;
-}
-
 }  // namespace
 
 namespace platsys {
@@ -101,13 +95,17 @@ bool WriteOnceAt(PlatFile file, std::uint64_t offset, const void* buffer,
                  std::uint32_t n, std::uint32_t* moved) {
   OVERLAPPED at = At(offset);
   DWORD now = 0;
-  return Moved(WriteFile(Handle(file), buffer, n, &now, &at), now, moved);
+  const bool done = WriteFile(Handle(file), buffer, n, &now, &at) != FALSE;
+  *moved = done ? now : 0;
+  return done;
 }
 
 bool WriteOnce(PlatFile file, const void* buffer, std::uint32_t n,
                std::uint32_t* moved) {
   DWORD now = 0;
-  return Moved(WriteFile(Handle(file), buffer, n, &now, nullptr), now, moved);
+  const bool done = WriteFile(Handle(file), buffer, n, &now, nullptr) != FALSE;
+  *moved = done ? now : 0;
+  return done;
 }
 
 // Only a disk file can be a plain file; a directory or a reparse point opened
