@@ -1,7 +1,147 @@
-// Dispatch of the platform calls through the installed table.
+// Dispatch of the platform calls through the installed table, and the
+// backend's table itself: the file logic every system shares is written here
+// once, on the per-system primitives of system_calls.h.
 #include "platform/platform.h"
 
+#include "platform/system_calls.h"
+
 namespace {
+
+// Repeats a single transfer until n bytes moved, it moves nothing (the end of
+// the file), or it fails; *moved tells what moved before the end or failure.
+template <typename Step>
+bool TransferAll(std::uint32_t n, std::uint32_t* moved, Step step) {
+  std::uint32_t done = 0;
+  while (done < n) {
+    std::uint32_t now = 0;
+    if (!step(done, &now)) {
+      *moved = done;
+      return false;
+    }
+    if (now == 0) break;
+    done += now;
+  }
+  *moved = done;
+  return true;
+}
+
+bool NativeReadAt(PlatFile file, std::uint64_t offset, void* buffer,
+                  std::uint32_t n, std::uint32_t* moved) {
+  auto* bytes = static_cast<char*>(buffer);
+  return TransferAll(n, moved, [&](std::uint32_t done, std::uint32_t* now) {
+    return platsys::ReadOnceAt(file, offset + done, bytes + done, n - done,
+                               now);
+  });
+}
+
+bool NativeWriteAt(PlatFile file, std::uint64_t offset, const void* buffer,
+                   std::uint32_t n, std::uint32_t* moved) {
+  const auto* bytes = static_cast<const char*>(buffer);
+  return TransferAll(n, moved, [&](std::uint32_t done, std::uint32_t* now) {
+    return platsys::WriteOnceAt(file, offset + done, bytes + done, n - done,
+                                now);
+  });
+}
+
+bool NativeWrite(PlatFile file, const void* buffer, std::uint32_t n,
+                 std::uint32_t* moved) {
+  const auto* bytes = static_cast<const char*>(buffer);
+  return TransferAll(n, moved, [&](std::uint32_t done, std::uint32_t* now) {
+    return platsys::WriteOnce(file, bytes + done, n - done, now);
+  });
+}
+
+// Judged by the open file, never by its name, so nothing can be swapped in
+// between the check and the use. A refusal carries a code of its own, like
+// any failed call.
+bool NativeIsSoleRegularFile(PlatFile file) {
+  platsys::OpenFileFacts facts{};
+  if (!platsys::DescribeOpenFile(file, &facts)) return false;
+  if (!facts.plainFile) {
+    platsys::SetLastError(platsys::kCodes.notPlainFile);
+    return false;
+  }
+  if (facts.names != 1) {
+    platsys::SetLastError(platsys::kCodes.secondName);
+    return false;
+  }
+  return true;
+}
+
+// Closes a file the open refused, keeping the refusal's code as the call's.
+PlatFile Refuse(PlatFile file) {
+  const std::uint32_t code = platsys::LastError();
+  platsys::Close(file);
+  platsys::SetLastError(code);
+  return kInvalidFile;
+}
+
+// A file to be emptied is opened without emptying it, and emptied only once
+// its open handle shows a plain file reached by this name alone: a second
+// hard link could be someone else's file.
+PlatFile NativeOpenFile(const PlatChar* name, PlatCreate how, PlatShare share) {
+  if (how != PlatCreate::kAlways) return platsys::OpenFile(name, how, share);
+  const PlatFile file = platsys::OpenFile(name, PlatCreate::kOpenAlways, share);
+  if (file == kInvalidFile) return kInvalidFile;
+  if (!NativeIsSoleRegularFile(file) || !platsys::SetFileSize(file, 0)) {
+    return Refuse(file);
+  }
+  return file;
+}
+
+bool NativeCopyFileData(PlatFile source, PlatFile destination) {
+  if (source == kInvalidFile || destination == kInvalidFile) {
+    platsys::SetLastError(platsys::kCodes.badFile);
+    return false;
+  }
+  std::uint64_t size;
+  if (!platsys::FileSize(source, &size)) return false;
+  char chunk[16384];
+  for (std::uint64_t at = 0; at < size;) {
+    const auto want = static_cast<std::uint32_t>(
+        size - at < sizeof chunk ? size - at : sizeof chunk);
+    std::uint32_t got;
+    if (!NativeReadAt(source, at, chunk, want, &got)) return false;
+    if (got == 0) break;  // the source shrank while we copied
+    std::uint32_t put;
+    if (!NativeWriteAt(destination, at, chunk, got, &put)) return false;
+    if (put != got) {
+      platsys::SetLastError(platsys::kCodes.shortCopy);
+      return false;
+    }
+    at += got;
+  }
+  return platsys::SetFileSize(destination, size);
+}
+
+constexpr PlatformCalls kNativeCalls = {
+    .openFile = NativeOpenFile,
+    .readAt = NativeReadAt,
+    .writeAt = NativeWriteAt,
+    .write = NativeWrite,
+    .seekToEnd = platsys::SeekToEnd,
+    .fileSize = platsys::FileSize,
+    .flush = platsys::Flush,
+    .setFileSize = platsys::SetFileSize,
+    .holdExclusive = platsys::HoldExclusive,
+    .isSoleRegularFile = NativeIsSoleRegularFile,
+    .close = platsys::Close,
+    .deleteFile = platsys::RemoveFile,
+    .copyFileData = NativeCopyFileData,
+    .createDirectory = platsys::MakeDirectory,
+    .getProgramPath = platsys::GetProgramPath,
+    .isDirectory = platsys::IsDirectory,
+    .localTime = platsys::LocalTime,
+    .calendarSeconds = platsys::CalendarSeconds,
+    .localAlloc = platsys::LocalAlloc,
+    .localFree = platsys::LocalFree,
+    .heapAlloc = platsys::HeapAlloc,
+    .heapFree = platsys::HeapFree,
+    .lastError = platsys::LastError,
+    .setLastError = platsys::SetLastError,
+    .isNameExists = platsys::IsNameExists,
+};
+
 // Set once the first call asks for it, so it is valid during static start-up.
 const PlatformCalls* gInstalled = nullptr;
 
@@ -9,6 +149,8 @@ const PlatformCalls& Calls() {
   return gInstalled ? *gInstalled : PlatformNative();
 }
 }  // namespace
+
+const PlatformCalls& PlatformNative() { return kNativeCalls; }
 
 const PlatformCalls& PlatformCurrent() { return Calls(); }
 

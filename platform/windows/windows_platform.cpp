@@ -1,10 +1,9 @@
-// The Windows backend of the platform layer. Only Windows code belongs here.
+// The Windows backend of the platform layer: the per-system primitives of
+// system_calls.h on Windows calls. Only Windows code belongs here.
 //
 // Every call is the wide (W) form; names cross the layer as UTF-16 and reach
 // the system unchanged. GetLastError() is the last-error code and is handed
-// back unchanged. Positioned transfers loop over short reads and writes, so a
-// call moves everything unless the file ends (read) or the system reports an
-// error.
+// back unchanged.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -14,6 +13,7 @@
 #include <windows.h>
 
 #include "platform/platform.h"
+#include "platform/system_calls.h"
 
 static_assert(sizeof(wchar_t) == sizeof(PlatChar),
               "names pass to the wide calls as they are");
@@ -35,31 +35,113 @@ OVERLAPPED At(std::uint64_t offset) {
   return at;
 }
 
-bool IsSoleRegularHandle(HANDLE handle) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (GetFileType(handle) != FILE_TYPE_DISK ||
-      !GetFileInformationByHandle(handle, &info)) {
-    return false;
-  }
-  const DWORD notPlain =
-      FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
-  return (info.dwFileAttributes & notPlain) == 0 && info.nNumberOfLinks == 1;
-}
-
 bool IsReparsePoint(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info;
   return GetFileInformationByHandle(handle, &info) &&
          (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-// Closes a handle the open refused, keeping `code` as the call's error.
-PlatFile Refuse(HANDLE handle, DWORD code) {
-  CloseHandle(handle);
-  SetLastError(code);
-  return kInvalidFile;
+}  // namespace
+
+namespace platsys {
+
+PlatFile OpenFile(const PlatChar* name, PlatCreate how, PlatShare share) {
+  const DWORD access = GENERIC_READ | GENERIC_WRITE;
+  const DWORD sharing = share == PlatShare::kReadWrite
+                            ? FILE_SHARE_READ | FILE_SHARE_WRITE
+                            : FILE_SHARE_READ;
+  DWORD disposition = OPEN_EXISTING;
+  DWORD flags = FILE_ATTRIBUTE_NORMAL;
+  switch (how) {
+    case PlatCreate::kNew:
+      disposition = CREATE_NEW;  // a taken name, link or not, is a clash
+      break;
+    case PlatCreate::kAlways:  // emptied by the caller, after its checks
+    case PlatCreate::kOpenAlways:
+      // A file we may create or empty is opened as itself, never through a
+      // reparse point (a symbolic link or junction) planted under its name.
+      disposition = OPEN_ALWAYS;
+      flags |= FILE_FLAG_OPEN_REPARSE_POINT;
+      break;
+    case PlatCreate::kExisting:
+      break;
+  }
+  const HANDLE handle = CreateFileW(Wide(name), access, sharing, nullptr,
+                                    disposition, flags, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return kInvalidFile;
+  if (disposition == OPEN_ALWAYS && IsReparsePoint(handle)) {
+    CloseHandle(handle);
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return kInvalidFile;
+  }
+  return reinterpret_cast<PlatFile>(handle);
 }
 
-bool SetSize(HANDLE handle, std::uint64_t size) {
+bool ReadOnceAt(PlatFile file, std::uint64_t offset, void* buffer,
+                std::uint32_t n, std::uint32_t* moved) {
+  OVERLAPPED at = At(offset);
+  DWORD now = 0;
+  if (ReadFile(Handle(file), buffer, n, &now, &at)) {
+    *moved = now;
+    return true;
+  }
+  // A positioned read that starts at or past the end of a synchronous file
+  // reports the end as an error; it is the end all the same.
+  *moved = 0;
+  return GetLastError() == ERROR_HANDLE_EOF;
+}
+
+bool WriteOnceAt(PlatFile file, std::uint64_t offset, const void* buffer,
+                 std::uint32_t n, std::uint32_t* moved) {
+  OVERLAPPED at = At(offset);
+  DWORD now = 0;
+  const bool done = WriteFile(Handle(file), buffer, n, &now, &at) != FALSE;
+  *moved = done ? now : 0;
+  return done;
+}
+
+bool WriteOnce(PlatFile file, const void* buffer, std::uint32_t n,
+               std::uint32_t* moved) {
+  DWORD now = 0;
+  const bool done = WriteFile(Handle(file), buffer, n, &now, nullptr) != FALSE;
+  *moved = done ? now : 0;
+  return done;
+}
+
+// Only a disk file can be a plain file; a directory or a reparse point opened
+// as itself is none.
+bool DescribeOpenFile(PlatFile file, OpenFileFacts* facts) {
+  if (GetFileType(Handle(file)) != FILE_TYPE_DISK) {
+    facts->plainFile = false;
+    facts->names = 0;
+    return true;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(Handle(file), &info)) return false;
+  const DWORD notPlain =
+      FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+  facts->plainFile = (info.dwFileAttributes & notPlain) == 0;
+  facts->names = info.nNumberOfLinks;
+  return true;
+}
+
+bool SeekToEnd(PlatFile file) {
+  LARGE_INTEGER zero{};
+  return SetFilePointerEx(Handle(file), zero, nullptr, FILE_END) != FALSE;
+}
+
+bool FileSize(PlatFile file, std::uint64_t* size) {
+  LARGE_INTEGER bytes{};
+  if (!GetFileSizeEx(Handle(file), &bytes)) return false;
+  *size = static_cast<std::uint64_t>(bytes.QuadPart);
+  return true;
+}
+
+bool Flush(PlatFile file) { return FlushFileBuffers(Handle(file)) != FALSE; }
+
+// SetEndOfFile cuts at the file position, which is put back afterwards.
+bool SetFileSize(PlatFile file, std::uint64_t size) {
+  const HANDLE handle = Handle(file);
   LARGE_INTEGER here{};
   LARGE_INTEGER zero{};
   if (!SetFilePointerEx(handle, zero, &here, FILE_CURRENT)) return false;
@@ -69,117 +151,8 @@ bool SetSize(HANDLE handle, std::uint64_t size) {
                    SetEndOfFile(handle);
   const DWORD code = GetLastError();
   SetFilePointerEx(handle, here, nullptr, FILE_BEGIN);
-  SetLastError(code);
+  ::SetLastError(code);
   return cut;
-}
-
-PlatFile WindowsOpenFile(const PlatChar* name, PlatCreate how,
-                         PlatShare share) {
-  const DWORD access = GENERIC_READ | GENERIC_WRITE;
-  const DWORD sharing = share == PlatShare::kReadWrite
-                            ? FILE_SHARE_READ | FILE_SHARE_WRITE
-                            : FILE_SHARE_READ;
-  // A file we may create or empty is opened as itself, never through a
-  // reparse point (a symbolic link or junction) planted under its name.
-  const DWORD own = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
-  DWORD disposition = OPEN_EXISTING;
-  DWORD flags = FILE_ATTRIBUTE_NORMAL;
-  switch (how) {
-    case PlatCreate::kNew:
-      disposition = CREATE_NEW;  // a taken name, link or not, is a clash
-      break;
-    case PlatCreate::kAlways:
-    case PlatCreate::kOpenAlways:
-      disposition = OPEN_ALWAYS;
-      flags = own;
-      break;
-    case PlatCreate::kExisting:
-      break;
-  }
-  const HANDLE handle = CreateFileW(Wide(name), access, sharing, nullptr,
-                                    disposition, flags, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return kInvalidFile;
-  if (how == PlatCreate::kOpenAlways && IsReparsePoint(handle)) {
-    return Refuse(handle, ERROR_ACCESS_DENIED);
-  }
-  if (how == PlatCreate::kAlways) {
-    // Emptied only once it is known to be a plain file reached by this name
-    // alone: a second hard link could be someone else's file.
-    if (!IsSoleRegularHandle(handle)) {
-      return Refuse(handle, ERROR_ACCESS_DENIED);
-    }
-    if (!SetSize(handle, 0)) return Refuse(handle, GetLastError());
-  }
-  return reinterpret_cast<PlatFile>(handle);
-}
-
-// Repeats a transfer step until n bytes moved, the step moves nothing (the
-// end of the file), or it fails.
-template <typename Step>
-bool TransferAll(std::uint32_t n, std::uint32_t* moved, Step step) {
-  std::uint32_t done = 0;
-  while (done < n) {
-    DWORD now = 0;
-    if (!step(done, &now)) {
-      *moved = done;
-      return false;
-    }
-    if (now == 0) break;
-    done += now;
-  }
-  *moved = done;
-  return true;
-}
-
-bool WindowsReadAt(PlatFile file, std::uint64_t offset, void* buffer,
-                   std::uint32_t n, std::uint32_t* moved) {
-  auto* bytes = static_cast<char*>(buffer);
-  return TransferAll(n, moved, [&](std::uint32_t done, DWORD* now) {
-    OVERLAPPED at = At(offset + done);
-    if (ReadFile(Handle(file), bytes + done, n - done, now, &at)) return true;
-    // A positioned read that starts at or past the end of a synchronous file
-    // reports the end as an error; it is the end all the same.
-    *now = 0;
-    return GetLastError() == ERROR_HANDLE_EOF;
-  });
-}
-
-bool WindowsWriteAt(PlatFile file, std::uint64_t offset, const void* buffer,
-                    std::uint32_t n, std::uint32_t* moved) {
-  const auto* bytes = static_cast<const char*>(buffer);
-  return TransferAll(n, moved, [&](std::uint32_t done, DWORD* now) {
-    OVERLAPPED at = At(offset + done);
-    return WriteFile(Handle(file), bytes + done, n - done, now, &at) != FALSE;
-  });
-}
-
-bool WindowsWrite(PlatFile file, const void* buffer, std::uint32_t n,
-                  std::uint32_t* moved) {
-  const auto* bytes = static_cast<const char*>(buffer);
-  return TransferAll(n, moved, [&](std::uint32_t done, DWORD* now) {
-    return WriteFile(Handle(file), bytes + done, n - done, now, nullptr) !=
-           FALSE;
-  });
-}
-
-bool WindowsSeekToEnd(PlatFile file) {
-  LARGE_INTEGER zero{};
-  return SetFilePointerEx(Handle(file), zero, nullptr, FILE_END) != FALSE;
-}
-
-bool WindowsFileSize(PlatFile file, std::uint64_t* size) {
-  LARGE_INTEGER bytes{};
-  if (!GetFileSizeEx(Handle(file), &bytes)) return false;
-  *size = static_cast<std::uint64_t>(bytes.QuadPart);
-  return true;
-}
-
-bool WindowsFlush(PlatFile file) {
-  return FlushFileBuffers(Handle(file)) != FALSE;
-}
-
-bool WindowsSetFileSize(PlatFile file, std::uint64_t size) {
-  return SetSize(Handle(file), size);
 }
 
 // One byte far beyond any content is the lock every one of our processes
@@ -187,72 +160,43 @@ bool WindowsSetFileSize(PlatFile file, std::uint64_t size) {
 // reading.
 constexpr std::uint64_t kHoldOffset = std::uint64_t{1} << 62;
 
-bool WindowsHoldExclusive(PlatFile file) {
+bool HoldExclusive(PlatFile file) {
   OVERLAPPED at = At(kHoldOffset);
   return LockFileEx(Handle(file),
                     LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1,
                     0, &at) != FALSE;
 }
 
-bool WindowsIsSoleRegularFile(PlatFile file) {
-  return IsSoleRegularHandle(Handle(file));
-}
+void Close(PlatFile file) { CloseHandle(Handle(file)); }
 
-void WindowsClose(PlatFile file) { CloseHandle(Handle(file)); }
-
-bool WindowsDeleteFile(const PlatChar* name) {
+bool RemoveFile(const PlatChar* name) {
   return DeleteFileW(Wide(name)) != FALSE;
 }
 
-bool WindowsCopyFileData(PlatFile source, PlatFile destination) {
-  if (source == kInvalidFile || destination == kInvalidFile) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return false;
-  }
-  std::uint64_t size;
-  if (!WindowsFileSize(source, &size)) return false;
-  char chunk[16384];
-  for (std::uint64_t at = 0; at < size;) {
-    const auto want = static_cast<std::uint32_t>(
-        size - at < sizeof chunk ? size - at : sizeof chunk);
-    std::uint32_t got;
-    if (!WindowsReadAt(source, at, chunk, want, &got)) return false;
-    if (got == 0) break;  // the source shrank while we copied
-    std::uint32_t put;
-    if (!WindowsWriteAt(destination, at, chunk, got, &put)) return false;
-    if (put != got) {
-      SetLastError(ERROR_WRITE_FAULT);
-      return false;
-    }
-    at += got;
-  }
-  return SetSize(Handle(destination), size);
-}
-
-bool WindowsCreateDirectory(const PlatChar* name) {
+bool MakeDirectory(const PlatChar* name) {
   return CreateDirectoryW(Wide(name), nullptr) != FALSE;
 }
 
 // A path that fills the whole buffer has been cut, and need not be
 // terminated, so a result equal to the capacity is a failure.
-bool WindowsGetProgramPath(PlatChar* buffer, std::uint32_t capacity) {
+bool GetProgramPath(PlatChar* buffer, std::uint32_t capacity) {
   const DWORD length =
       GetModuleFileNameW(nullptr, reinterpret_cast<wchar_t*>(buffer), capacity);
   if (length == 0) return false;
   if (length >= capacity) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    ::SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return false;
   }
   return true;
 }
 
-bool WindowsIsDirectory(const PlatChar* name) {
+bool IsDirectory(const PlatChar* name) {
   const DWORD attributes = GetFileAttributesW(Wide(name));
   return attributes != INVALID_FILE_ATTRIBUTES &&
          (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-void WindowsLocalTime(PlatLocalTime* out) {
+void LocalTime(PlatLocalTime* out) {
   SYSTEMTIME now{};
   GetLocalTime(&now);
   out->year = now.wYear;
@@ -270,7 +214,7 @@ void WindowsLocalTime(PlatLocalTime* out) {
 constexpr std::uint64_t kTicksPerSecond = 10'000'000;
 constexpr std::uint64_t kTicksFrom1601To1970 = 116'444'736'000'000'000;
 
-std::int64_t WindowsCalendarSeconds() {
+std::int64_t CalendarSeconds() {
   FILETIME now{};
   GetSystemTimeAsFileTime(&now);
   const std::uint64_t ticks =
@@ -279,62 +223,33 @@ std::int64_t WindowsCalendarSeconds() {
                                    kTicksPerSecond);
 }
 
-void* WindowsLocalAlloc(std::size_t bytes, bool zeroed) {
-  return LocalAlloc(zeroed ? LPTR : LMEM_FIXED, bytes);
+void* LocalAlloc(std::size_t bytes, bool zeroed) {
+  return ::LocalAlloc(zeroed ? LPTR : LMEM_FIXED, bytes);
 }
 
-void WindowsLocalFree(void* block) { LocalFree(block); }
+void LocalFree(void* block) { ::LocalFree(block); }
 
-void* WindowsHeapAlloc(std::size_t bytes) {
-  return HeapAlloc(GetProcessHeap(), 0, bytes);
+void* HeapAlloc(std::size_t bytes) {
+  return ::HeapAlloc(GetProcessHeap(), 0, bytes);
 }
 
-void WindowsHeapFree(void* block) { HeapFree(GetProcessHeap(), 0, block); }
+void HeapFree(void* block) { ::HeapFree(GetProcessHeap(), 0, block); }
 
-std::uint32_t WindowsLastError() {
-  return static_cast<std::uint32_t>(GetLastError());
-}
+std::uint32_t LastError() { return static_cast<std::uint32_t>(GetLastError()); }
 
-void WindowsSetLastError(std::uint32_t code) {
-  SetLastError(static_cast<DWORD>(code));
+void SetLastError(std::uint32_t code) {
+  ::SetLastError(static_cast<DWORD>(code));
 }
 
 // CREATE_NEW reports a taken name as ERROR_FILE_EXISTS; other creating calls
 // say ERROR_ALREADY_EXISTS.
-bool WindowsIsNameExists(std::uint32_t code) {
+bool IsNameExists(std::uint32_t code) {
   return code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
 }
 
-constexpr PlatformCalls kWindowsCalls = {
-    .openFile = WindowsOpenFile,
-    .readAt = WindowsReadAt,
-    .writeAt = WindowsWriteAt,
-    .write = WindowsWrite,
-    .seekToEnd = WindowsSeekToEnd,
-    .fileSize = WindowsFileSize,
-    .flush = WindowsFlush,
-    .setFileSize = WindowsSetFileSize,
-    .holdExclusive = WindowsHoldExclusive,
-    .isSoleRegularFile = WindowsIsSoleRegularFile,
-    .close = WindowsClose,
-    .deleteFile = WindowsDeleteFile,
-    .copyFileData = WindowsCopyFileData,
-    .createDirectory = WindowsCreateDirectory,
-    .getProgramPath = WindowsGetProgramPath,
-    .isDirectory = WindowsIsDirectory,
-    .localTime = WindowsLocalTime,
-    .calendarSeconds = WindowsCalendarSeconds,
-    .localAlloc = WindowsLocalAlloc,
-    .localFree = WindowsLocalFree,
-    .heapAlloc = WindowsHeapAlloc,
-    .heapFree = WindowsHeapFree,
-    .lastError = WindowsLastError,
-    .setLastError = WindowsSetLastError,
-    .isNameExists = WindowsIsNameExists,
-};
+const SystemCodes kCodes = {ERROR_INVALID_HANDLE, ERROR_WRITE_FAULT,
+                            ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED};
 
-}  // namespace
-
-const PlatformCalls& PlatformNative() { return kWindowsCalls; }
+}  // namespace platsys
 
 PlatChar PlatPathSeparator() { return u'\\'; }

@@ -6,10 +6,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 
 #include "platform/platform.h"
 #include "tests/support/test_env.h"
+#include "tests/support/test_os.h"
 
 namespace fs = std::filesystem;
 
@@ -157,12 +159,75 @@ TEST_F(PlatformCallsTest, ASecondNameOrADirectoryIsNoSoleRegularFile) {
   ASSERT_NE(file, kInvalidFile);
   EXPECT_TRUE(Native().isSoleRegularFile(file));
   fs::create_hard_link("alone.txt", "second-name.txt");
+  Native().setLastError(0);
   EXPECT_FALSE(Native().isSoleRegularFile(file));
+  EXPECT_NE(Native().lastError(), 0u);  // a refusal carries a code
 
   fs::create_directory("folder");
   EXPECT_TRUE(Native().isDirectory(u"folder"));
   EXPECT_FALSE(Native().isDirectory(u"alone.txt"));
   EXPECT_FALSE(Native().isDirectory(u"missing"));
+}
+
+// What stands under a name before a file is opened there to be created or
+// emptied. Whatever it leads to keeps its bytes, and a file a dangling link
+// names is not made.
+struct PlantedName {
+  const char* kind;
+  void (*plant)();
+  bool symbolicLink;
+  bool openedToBeChecked;  // kOpenAlways opens it; the check refuses it
+};
+
+const PlantedName kPlantedNames[] = {
+    {"a second hard link",
+     [] { fs::create_hard_link("victim.txt", "planted.txt"); }, false, true},
+    {"a directory", [] { fs::create_directory("planted.txt"); }, false, false},
+    {"a symbolic link",
+     [] { fs::create_symlink(fs::absolute("victim.txt"), "planted.txt"); },
+     true, false},
+    {"a dangling symbolic link",
+     [] { fs::create_symlink(fs::absolute("made.txt"), "planted.txt"); }, true,
+     false},
+};
+
+// kAlways empties only a plain file that no other name reaches, and refuses
+// anything else with a code before a byte of it changes; kOpenAlways opens
+// no directory and no link, and a file with a second name it opens is no
+// sole regular file, so a caller that checks refuses it by the open file.
+TEST_F(PlatformCallsTest, NoFileIsEmptiedOrMadeThroughANamePlantedThere) {
+  for (const PlantedName& planted : kPlantedNames) {
+    SCOPED_TRACE(planted.kind);
+    if (planted.symbolicLink && !testos::CanPlantSymbolicLinks()) {
+      std::cout << "[ skipped ] no symbolic link can be planted that this "
+                   "build's file calls would honour\n";
+      continue;
+    }
+    for (const PlatCreate how :
+         {PlatCreate::kAlways, PlatCreate::kOpenAlways, PlatCreate::kNew}) {
+      SCOPED_TRACE(static_cast<int>(how));
+      Put("victim.txt", "precious");
+      planted.plant();
+      Native().setLastError(0);
+      const PlatFile file = Open(u"planted.txt", how, PlatShare::kReadWrite);
+      const bool hardLinkKept = how == PlatCreate::kOpenAlways &&
+                                !planted.symbolicLink &&
+                                !fs::is_directory("planted.txt");
+      if (hardLinkKept) {
+        ASSERT_NE(file, kInvalidFile);
+        EXPECT_EQ(SizeOf(file), 8u);
+        EXPECT_FALSE(Native().isSoleRegularFile(file));
+        Close(file);
+      } else {
+        EXPECT_EQ(file, kInvalidFile);
+        EXPECT_NE(Native().lastError(), 0u);
+      }
+      EXPECT_EQ(ReadWholeFile("victim.txt"), "precious");
+      EXPECT_FALSE(fs::exists("made.txt"));
+      fs::remove("planted.txt");
+      fs::remove("victim.txt");
+    }
+  }
 }
 
 TEST_F(PlatformCallsTest, TheProgramPathFitsTheCallersBufferOrTheCallFails) {
