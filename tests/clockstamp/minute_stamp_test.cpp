@@ -162,4 +162,61 @@ INSTANTIATE_TEST_SUITE_P(PreviousContents, WriteOnlyFileTest,
                            return kWriteOnlyCaseNames[info.index];
                          });
 
+// A failed write into such a file cannot put back bytes that were never read:
+// the file is left as it was when nothing reached it, and emptied when part of
+// the stamp did, never left holding part of it.
+struct WriteOnlyFailureCase {
+  const char* name;
+  std::uint64_t fileSizeLimit;
+  std::string_view expected;
+};
+
+void PrintTo(const WriteOnlyFailureCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+std::uint64_t gWriteOnlyFileSizeLimit = 0;
+
+int RunClockstampWithFileSizeLimit() {
+  return testos::RunInChildWithFileSizeLimit(
+             &RunClockstamp, gWriteOnlyFileSizeLimit) == "exited 0"
+             ? 0
+             : 1;
+}
+
+class WriteOnlyFailedWriteTest
+    : public ScratchDirTest,
+      public ::testing::WithParamInterface<WriteOnlyFailureCase> {};
+
+TEST_P(WriteOnlyFailedWriteTest, LeavesNoPartOfAStamp) {
+  if (!testos::CanLimitFileSize()) {
+    GTEST_SKIP() << "no limit on file size can cut a write short here";
+  }
+  std::filesystem::permissions(Dir(), std::filesystem::perms::all);
+  gWriteOnlySeed =
+      "5\0"
+      "9\0"sv;
+  const std::string seeded = RunAsFileUser(&SeedWriteOnlyFile);
+  if (seeded == "exited 2") {
+    GTEST_SKIP() << "the file's mode does not refuse reading to the user "
+                    "that runs the program here (no user to switch to)";
+  }
+  ASSERT_EQ(seeded, "exited 0");
+  FixLocalTime(TimeWithMinute(42));
+  gWriteOnlyFileSizeLimit = GetParam().fileSizeLimit;
+
+  EXPECT_EQ(RunAsFileUser(&RunClockstampWithFileSizeLimit), "exited 0");
+  std::filesystem::permissions(kStampName, std::filesystem::perms::owner_read,
+                               std::filesystem::perm_options::add);
+  EXPECT_EQ(ReadBytes(kStampName), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, WriteOnlyFailedWriteTest,
+    ::testing::Values(WriteOnlyFailureCase{"NothingFits", 0,
+                                           "5\0"
+                                           "9\0"sv},
+                      WriteOnlyFailureCase{"OneUnitFits", 2, ""sv}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
