@@ -1,4 +1,4 @@
-// Clockstamp's logic: hold the stamp file, read the local time, replace the
+// Clockstamp's logic: read the local time, hold the stamp file, replace the
 // file's contents with the minute as UTF-16LE decimal text.
 #include "clockstamp/clockstamp.h"
 
@@ -9,7 +9,6 @@
 #include "clockstamp/platform/clock_platform.h"
 #include "clockstamp/utf16_decimal.h"
 
-namespace clockstamp {
 namespace {
 
 constexpr char kStampFileName[] = "Clockstamp.txt";
@@ -23,36 +22,46 @@ constexpr int kExitCode = 0;
 constexpr std::size_t kTextUnits = 6;
 constexpr std::size_t kBytesPerUnit = 2;
 
-// Writes the current minute into the held file. Leaves the file as it was when
-// the time cannot be read: a made-up minute would look like a real one.
-void StampCurrentMinute(platform::StampFile& file) {
-  platform::CalendarTime now{};
-  if (!platform::ReadLocalTime(now)) return;
-
-  std::array<char16_t, kTextUnits> text{};
-  const int units = FormatLongUtf16(static_cast<long>(now.wMinute), text);
-  if (units < 0) return;
-
+// The stamp of `minute`: its UTF-16LE bytes, and how many of them there are
+// (0 when it cannot be formatted).
+struct MinuteStamp {
   std::array<std::uint8_t, kTextUnits * kBytesPerUnit> bytes{};
-  const std::size_t byteCount = EncodeUtf16Le(
+  std::size_t count = 0;
+};
+
+MinuteStamp StampOfMinute(std::uint16_t minute) noexcept {
+  MinuteStamp stamp;
+  std::array<char16_t, kTextUnits> text{};
+  const int units = FormatLongUtf16(static_cast<long>(minute), text);
+  if (units < 0) return stamp;
+  stamp.count = EncodeUtf16Le(
       std::span<const char16_t>(text.data(), static_cast<std::size_t>(units)),
-      bytes);
-  // A failed write leaves the file as it was, the previous stamp included
-  // (see ReplaceStampContents); the exit code stays 0.
-  [[maybe_unused]] const bool written = platform::ReplaceStampContents(
-      file, std::span<const std::uint8_t>(bytes.data(), byteCount));
+      stamp.bytes);
+  return stamp;
 }
 
 }  // namespace
 
+// The time is read, and with it the time zone loaded, before the stamp file is
+// opened: loading the zone may need a file descriptor of its own, and with the
+// file already open the last free one would be gone and the C library would
+// quietly fall back to UTC. This way a shortage of descriptors makes the open
+// fail instead, and the program backs off. The minute is at most the time of
+// one open older than the write.
 int RunClockstamp() noexcept {
-  platform::StampFile file;
-  if (platform::OpenStampFile(kStampFileName, file) !=
-      platform::OpenOutcome::kOk)
-    return kExitCode;
-  StampCurrentMinute(file);
-  platform::CloseStampFile(file);
+  // Leaves the file as it was when the time cannot be read: a made-up minute
+  // would look like a real one.
+  LocalCalendarTime now{};
+  if (!ReadLocalTime(now)) return kExitCode;
+  const MinuteStamp stamp = StampOfMinute(now.wMinute);
+  if (stamp.count == 0) return kExitCode;
+
+  StampFile file;
+  if (!OpenStampFile(kStampFileName, file)) return kExitCode;
+  // A failed write leaves the file as it was, the previous stamp included
+  // (see ReplaceStampContents); the exit code stays 0.
+  [[maybe_unused]] const bool written = ReplaceStampContents(
+      file, std::span<const std::uint8_t>(stamp.bytes.data(), stamp.count));
+  CloseStampFile(file);
   return kExitCode;
 }
-
-}  // namespace clockstamp

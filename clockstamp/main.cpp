@@ -2,4 +2,4 @@
 // RunClockstamp.
 #include "clockstamp/clockstamp.h"
 
-int main() { return clockstamp::RunClockstamp(); }
+int main() { return RunClockstamp(); }

@@ -4,7 +4,6 @@
 #include <array>
 #include <limits>
 
-namespace clockstamp {
 namespace {
 
 // Room for every digit of the widest long and its sign.
@@ -49,5 +48,3 @@ std::size_t EncodeUtf16Le(std::span<const char16_t> units,
   }
   return next;
 }
-
-}  // namespace clockstamp

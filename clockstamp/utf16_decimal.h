@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <span>
 
-namespace clockstamp {
-
 // Writes `value` in decimal, as "%ld" does (a '-' for negatives, no leading
 // zeros), followed by a terminating zero unit. Returns the number of units
 // before the terminator, or -1 when the text and its terminator do not fit in
@@ -20,5 +18,3 @@ int FormatLongUtf16(long value, std::span<char16_t> out) noexcept;
 // small.
 std::size_t EncodeUtf16Le(std::span<const char16_t> units,
                           std::span<std::uint8_t> out) noexcept;
-
-}  // namespace clockstamp

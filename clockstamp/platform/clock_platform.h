@@ -1,16 +1,14 @@
 // Clockstamp's own operating-system layer: the only way the program reaches the
-// OS. One interface in the program's terms; one backend per OS (posix/ now,
-// windows/ beside it later).
+// OS. One interface in the program's terms; one backend per OS, posix/ and
+// windows/, with the same file names.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
-namespace clockstamp::platform {
-
 // The local time as the OS reports it, fields in this order, all 16-bit.
-struct CalendarTime {
+struct LocalCalendarTime {
   std::uint16_t wYear;
   std::uint16_t wMonth;
   std::uint16_t wDayOfWeek;  // 0 = Sunday
@@ -21,37 +19,41 @@ struct CalendarTime {
   std::uint16_t wMilliseconds;
 };
 
-enum class OpenOutcome {
-  // The file is held for exclusive writing; its contents are still untouched.
-  kOk,
-  // Someone else has the file, or the name is not a plain file we may write.
-  kBackedOff,
-};
+// Whether the old bytes of the held file can be read back. A file that lets
+// its owner write but not read is still stamped, without them.
+enum class StampAccess { kReadWrite, kWriteOnly };
+
+// Whether a POSIX write lease keeps every other open out while the file is
+// held (see posix/stamp_file.cpp); never on Windows, whose sharing mode does
+// that job.
+enum class StampLease { kNone, kHeld };
 
 // The stamp file while held open. Opaque to the program: each backend keeps
 // here what it must undo when the file is closed.
 struct StampFile {
   // POSIX: the descriptor; Windows: the HANDLE.
   std::intptr_t handle = -1;
-  // POSIX: a write lease is held (see posix/stamp_file.cpp).
-  bool leased = false;
+  StampAccess access = StampAccess::kReadWrite;
+  StampLease lease = StampLease::kNone;
 };
 
 // Opens `name`, relative to the working directory, for writing that no other
-// writer can share, creating it empty when missing. Never truncates: an
-// existing file keeps its contents until ReplaceStampContents. On backedOff
-// nothing is held and an existing file is left as it was.
-[[nodiscard]] OpenOutcome OpenStampFile(const char* name,
-                                        StampFile& file) noexcept;
+// writer can share, creating it empty when missing; for writing alone when
+// reading it is refused. Never truncates: an existing file keeps its contents
+// until ReplaceStampContents. True when the file is held; on false nothing is
+// held and an existing file is left as it was (someone else has it, or the name
+// is not a plain file of its own).
+[[nodiscard]] bool OpenStampFile(const char* name, StampFile& file) noexcept;
 
 // The most bytes a stamp may have: it is at most five UTF-16 digits, 10 bytes.
 inline constexpr std::size_t kMaxStampBytes = 16;
 
 // Replaces the whole contents of the held file with `bytes` (a stamp:
 // kMaxStampBytes at most). The new bytes are written first and the file is cut
-// to their length after, so on failure the old contents can be put back: the
-// file is left as it was, never empty or holding part of the bytes, and false
-// is returned.
+// to their length after. On failure false is returned and the file is never
+// left holding part of the bytes: a readable file gets its old bytes and length
+// back; a write-only one, whose old bytes could not be read, is left as it was
+// when nothing reached it and emptied otherwise.
 [[nodiscard]] bool ReplaceStampContents(
     StampFile& file, std::span<const std::uint8_t> bytes) noexcept;
 
@@ -59,14 +61,30 @@ inline constexpr std::size_t kMaxStampBytes = 16;
 // never opened.
 void CloseStampFile(StampFile& file) noexcept;
 
-// Fills `now` with the local time. False when the OS cannot tell it; `now` may
-// then hold anything.
-[[nodiscard]] bool ReadLocalTime(CalendarTime& now) noexcept;
+// Fills `now` with the local time. False when the OS cannot tell it, including
+// when the time zone asked for could not be loaded and the C library says so;
+// `now` may then hold anything.
+[[nodiscard]] bool ReadLocalTime(LocalCalendarTime& now) noexcept;
 
 // Test override of ReadLocalTime: while set, ReadLocalTime asks `source`
 // instead of the OS. nullptr restores the OS clock. The shipped program never
 // sets it.
-using LocalTimeSource = bool (*)(CalendarTime& now);
+using LocalTimeSource = bool (*)(LocalCalendarTime& now);
 void SetLocalTimeSourceForTesting(LocalTimeSource source) noexcept;
 
-}  // namespace clockstamp::platform
+// What the open handle says the stamp file is. Only a regular file with one
+// name is written.
+enum class StampFileKind { kRegular, kDirectory, kLinkOrReparsePoint, kOther };
+struct StampFileIdentity {
+  StampFileKind kind = StampFileKind::kOther;
+  std::uint64_t links = 0;
+};
+
+// Test override of what OpenStampFile reads from the open handle: while set,
+// `filter` may change the identity before the file is judged by it, so tests
+// can show that the refusal rests on the handle's own attributes (a reparse
+// point or a second name cannot always be planted where the tests run).
+// nullptr turns it off. The shipped program never sets it.
+using StampFileIdentityFilter = void (*)(StampFileIdentity& identity);
+void SetStampFileIdentityFilterForTesting(
+    StampFileIdentityFilter filter) noexcept;

@@ -20,14 +20,12 @@
 #include "stamp_test_support.h"
 #include "tests/support/test_os.h"
 
-namespace clockstamp::test {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_view_literals;
 
-constexpr platform::CalendarTime kTimeAtMinute42{2031, 5,  2,  13,
-                                                 9,    42, 17, 250};
+constexpr LocalCalendarTime kTimeAtMinute42{2031, 5, 2, 13, 9, 42, 17, 250};
 constexpr std::string_view kStampOf42 =
     "4\0"
     "2\0"sv;
@@ -63,7 +61,6 @@ constexpr char kNoLinks[] =
     "honour";
 
 // ---- Names and states the program must not write through
-// --------------------------------
 
 void PlantDirectory(const fs::path&) {
   fs::create_directory(kStampName);
@@ -141,8 +138,65 @@ INSTANTIATE_TEST_SUITE_P(
                       Hazard{"LocalTimeUnavailable", &SeedFileAndLoseTheClock}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- The open handle's own account of the file
+
+// Reparse points and second names cannot be planted everywhere the tests run
+// (Wine follows host links instead of opening them), so these cases change
+// what the handle reports, after the open, before the file is judged: the
+// refusal must rest on that, not on anything looked up by name.
+struct IdentityCase {
+  const char* name;
+  StampFileIdentityFilter filter;
+  bool stamped;
+};
+
+void PrintTo(const IdentityCase& c, std::ostream* out) { *out << c.name; }
+
+class HandleIdentityTest : public ScratchDirTest,
+                           public ::testing::WithParamInterface<IdentityCase> {
+ protected:
+  void TearDown() override {
+    SetStampFileIdentityFilterForTesting(nullptr);
+    ScratchDirTest::TearDown();
+  }
+};
+
+TEST_P(HandleIdentityTest, OnlyAPlainFileWithOneNameIsStamped) {
+  FixLocalTime(kTimeAtMinute42);
+  WriteBytes(kStampName, kEarlierContents);
+  SetStampFileIdentityFilterForTesting(GetParam().filter);
+  EXPECT_EQ(RunClockstamp(), 0);
+  EXPECT_EQ(ReadBytes(kStampName),
+            GetParam().stamped ? kStampOf42 : kEarlierContents);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Handles, HandleIdentityTest,
+    ::testing::Values(IdentityCase{"AsOpened", [](StampFileIdentity&) {}, true},
+                      IdentityCase{"ReparsePoint",
+                                   [](StampFileIdentity& identity) {
+                                     identity.kind =
+                                         StampFileKind::kLinkOrReparsePoint;
+                                   },
+                                   false},
+                      IdentityCase{"SecondName",
+                                   [](StampFileIdentity& identity) {
+                                     identity.links = 2;
+                                   },
+                                   false},
+                      IdentityCase{"Directory",
+                                   [](StampFileIdentity& identity) {
+                                     identity.kind = StampFileKind::kDirectory;
+                                   },
+                                   false},
+                      IdentityCase{"Device",
+                                   [](StampFileIdentity& identity) {
+                                     identity.kind = StampFileKind::kOther;
+                                   },
+                                   false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- Another process holding the file open
-// ------------------------------------------------
 
 struct HolderCase {
   const char* name;
@@ -183,7 +237,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Without a lease
-// ------------------------------------------------------------------------
 
 // The kernel refuses a write lease to a process that neither owns the file nor
 // has CAP_LEASE. As root the test sets that up by running Clockstamp as another
@@ -238,7 +291,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- A write that fails
-// ---------------------------------------------------------------------
 
 // A file-size limit stops the write of "42" at once (limit 0) or after "4"
 // (limit 2). The process must not die of it, and the file must keep what it
@@ -281,4 +333,3 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace clockstamp::test

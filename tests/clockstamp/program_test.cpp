@@ -9,7 +9,6 @@
 #include "stamp_test_support.h"
 #include "tests/support/test_os.h"
 
-namespace clockstamp::test {
 namespace {
 
 // True when `bytes` is the stamp of the minute `first` or `last` (the clock may
@@ -76,4 +75,3 @@ TEST_F(ProgramTest, RacingRunsLeaveTheFileUntouchedOrOneWholeStamp) {
 }
 
 }  // namespace
-}  // namespace clockstamp::test

@@ -9,18 +9,18 @@
 
 #include "tests/support/test_os.h"
 
-namespace clockstamp::test {
 namespace fs = std::filesystem;
+
 namespace {
 
-platform::CalendarTime gFixedTime{};
+LocalCalendarTime gFixedTime{};
 
-bool ReportFixedTime(platform::CalendarTime& now) {
+bool ReportFixedTime(LocalCalendarTime& now) {
   now = gFixedTime;
   return true;
 }
 
-bool ReportNoTime(platform::CalendarTime&) { return false; }
+bool ReportNoTime(LocalCalendarTime&) { return false; }
 
 std::string DescribeEntry(const fs::path& path) {
   std::error_code error;
@@ -52,7 +52,7 @@ void ScratchDirTest::SetUp() {
 }
 
 void ScratchDirTest::TearDown() {
-  platform::SetLocalTimeSourceForTesting(nullptr);
+  SetLocalTimeSourceForTesting(nullptr);
   std::error_code ignored;
   fs::current_path(previous_, ignored);
   EXPECT_FALSE(ignored) << "cannot go back to " << previous_;
@@ -61,14 +61,12 @@ void ScratchDirTest::TearDown() {
       << dir_ << " left behind";
 }
 
-void FixLocalTime(const platform::CalendarTime& time) {
+void FixLocalTime(const LocalCalendarTime& time) {
   gFixedTime = time;
-  platform::SetLocalTimeSourceForTesting(&ReportFixedTime);
+  SetLocalTimeSourceForTesting(&ReportFixedTime);
 }
 
-void MakeLocalTimeUnavailable() {
-  platform::SetLocalTimeSourceForTesting(&ReportNoTime);
-}
+void MakeLocalTimeUnavailable() { SetLocalTimeSourceForTesting(&ReportNoTime); }
 
 int LocalMinuteNow() { return testos::LocalMinuteNow(); }
 
@@ -105,5 +103,3 @@ TreeSnapshot SnapshotTree(const fs::path& root) {
   if (error) entries["<error>"] = error.message();
   return entries;
 }
-
-}  // namespace clockstamp::test

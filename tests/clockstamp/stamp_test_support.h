@@ -11,14 +11,11 @@
 
 #include "clockstamp/platform/clock_platform.h"
 
-namespace clockstamp::test {
-
 inline constexpr char kStampName[] = "Clockstamp.txt";
 
 // Runs each test in a new directory under the system's temporary folder as its
-// working directory, and
-// removes that directory with everything in it afterwards. Also undoes any
-// fixed local time.
+// working directory, and removes that directory with everything in it
+// afterwards. Also undoes any fixed local time.
 class ScratchDirTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -32,7 +29,7 @@ class ScratchDirTest : public ::testing::Test {
 
 // Makes the program's local-time query report `time` (until the test's
 // TearDown).
-void FixLocalTime(const platform::CalendarTime& time);
+void FixLocalTime(const LocalCalendarTime& time);
 // Makes the program's local-time query fail (until the test's TearDown).
 void MakeLocalTimeUnavailable();
 
@@ -51,5 +48,3 @@ void WriteBytes(const std::filesystem::path& path, std::string_view bytes);
 // removed or written.
 using TreeSnapshot = std::map<std::string, std::string>;
 TreeSnapshot SnapshotTree(const std::filesystem::path& root);
-
-}  // namespace clockstamp::test

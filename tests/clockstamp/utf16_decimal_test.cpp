@@ -8,7 +8,6 @@
 
 #include "clockstamp/utf16_decimal.h"
 
-namespace clockstamp {
 namespace {
 
 struct FormatCase {
@@ -57,4 +56,3 @@ TEST(EncodeUtf16LeTest, PutsTheLowByteFirstAndRefusesASmallBuffer) {
 }
 
 }  // namespace
-}  // namespace clockstamp

@@ -3,15 +3,15 @@
 // from two kernel mechanisms:
 //
 //  - An exclusive flock, taken without waiting, keeps two Clockstamps from ever
-//  writing at once.
-//    It is advisory: only programs that take it themselves are kept out.
+//    writing at once. It is advisory: only programs that take it themselves are
+//    kept out.
 //  - A write lease (F_SETLEASE F_WRLCK). The kernel grants it only while no
-//  other open file
-//    description refers to the file, for writing or for reading, in any
-//    process. That is how a plain open by a program that knows nothing of locks
-//    is detected. While the lease is held, every new open of the file waits
-//    until it is let go (or fails at once when opened non-blocking, as
-//    Clockstamp itself does), so nobody can open the file mid-write either.
+//    other open file description refers to the file, for writing or for
+//    reading, in any process. That is how a plain open by a program that knows
+//    nothing of locks is detected. While the lease is held, every new open of
+//    the file waits until it is let go (or fails at once when opened
+//    non-blocking, as Clockstamp itself does), so nobody can open the file
+//    mid-write either.
 //
 // Because the lease counts readers too, the file is also left alone while
 // another process merely reads it: stricter than "deny writers, allow readers",
@@ -28,9 +28,10 @@
 // only after all of them passed, so backing off leaves the file exactly as it
 // was. The new bytes are then written over the old ones and the file is cut to
 // their length only afterwards, so a write that fails (a full disk, a file-size
-// limit) can be undone and never costs the previous stamp.
-#include "clockstamp/platform/clock_platform.h"
-
+// limit) can be undone and never costs the previous stamp. A file its owner
+// may write but not read is opened for writing alone; a failed write into it
+// cannot put back bytes it never read, so it empties the file instead of
+// leaving part of a stamp.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -41,20 +42,21 @@
 #include <array>
 #include <cerrno>
 
-namespace clockstamp::platform {
+#include "clockstamp/platform/backend.h"
+
 namespace {
 
 // O_NOFOLLOW: a symbolic link planted under the name must not redirect the
 // write. O_NONBLOCK: a FIFO planted under the name, or a file another
-// Clockstamp holds under lease,
-//   must make the open fail at once instead of waiting.
-// O_CREAT without O_TRUNC: create a missing file, but leave an existing one
-// untouched for now. O_RDWR: the old bytes are read before they are written
-// over, so that a failed write can put them back.
+// Clockstamp holds under lease, must make the open fail at once instead of
+// waiting. O_CREAT without O_TRUNC: create a missing file, but leave an
+// existing one untouched for now. The access mode is added by the caller:
+// reading and writing, so that the old bytes can be put back after a failed
+// write, or writing alone when reading is refused.
 constexpr int kOpenFlags =
-    O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-constexpr mode_t kNewFileMode =
-    0666;  // narrowed by the umask, as for any new file
+    O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+// Narrowed by the umask, as for any new file.
+constexpr mode_t kNewFileMode = 0666;
 
 enum class LeaseResult { kHeld, kUnavailable, kRefused };
 
@@ -64,14 +66,14 @@ enum class LeaseResult { kHeld, kUnavailable, kRefused };
 // like the disposition itself.
 struct sigaction gSavedLeaseBreakAction {};
 
-void IgnoreLeaseBreakSignal() {
+void IgnoreLeaseBreakSignal() noexcept {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGIO, &ignore, &gSavedLeaseBreakAction);
 }
 
-void RestoreLeaseBreakSignal() {
+void RestoreLeaseBreakSignal() noexcept {
   sigaction(SIGIO, &gSavedLeaseBreakAction, nullptr);
 }
 
@@ -80,37 +82,45 @@ void RestoreLeaseBreakSignal() {
 // so the write fails with EFBIG and is undone instead.
 struct sigaction gSavedFileSizeAction {};
 
-void IgnoreFileSizeSignal() {
+void IgnoreFileSizeSignal() noexcept {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGXFSZ, &ignore, &gSavedFileSizeAction);
 }
 
-void RestoreFileSizeSignal() {
+void RestoreFileSizeSignal() noexcept {
   sigaction(SIGXFSZ, &gSavedFileSizeAction, nullptr);
 }
 
-int DescriptorOf(const StampFile& file) {
+int DescriptorOf(const StampFile& file) noexcept {
   return static_cast<int>(file.handle);
 }
 
-// Only a regular file with no other name may be written: a device or FIFO is
-// not a stamp, and a second hard link could be someone else's file planted
-// under our name.
-bool IsPlainSingleNameFile(int fd) {
+// What the open descriptor is, as the common judge of stamp files takes it. A
+// symbolic link never gets this far: O_NOFOLLOW refuses it at the open.
+[[nodiscard]] bool MayStampDescriptor(int fd) noexcept {
   struct stat status {};
-  return fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-         status.st_nlink == 1;
+  if (fstat(fd, &status) != 0) return false;
+  StampFileIdentity identity;
+  identity.links = static_cast<std::uint64_t>(status.st_nlink);
+  if (S_ISREG(status.st_mode)) {
+    identity.kind = StampFileKind::kRegular;
+  } else if (S_ISDIR(status.st_mode)) {
+    identity.kind = StampFileKind::kDirectory;
+  } else if (S_ISLNK(status.st_mode)) {
+    identity.kind = StampFileKind::kLinkOrReparsePoint;
+  }
+  return MayStampFileWithIdentity(identity);
 }
 
 // Fails when another Clockstamp holds the file, or when the file system has no
 // flock.
-bool LockAgainstOtherStamps(int fd) {
+[[nodiscard]] bool LockAgainstOtherStamps(int fd) noexcept {
   return flock(fd, LOCK_EX | LOCK_NB) == 0;
 }
 
-LeaseResult TakeWriteLease(int fd) {
+[[nodiscard]] LeaseResult TakeWriteLease(int fd) noexcept {
   IgnoreLeaseBreakSignal();
   if (fcntl(fd, F_SETLEASE, F_WRLCK) == 0) return LeaseResult::kHeld;
   const int error = errno;
@@ -122,53 +132,69 @@ LeaseResult TakeWriteLease(int fd) {
 }
 
 // Writes all of `bytes` from offset 0, resuming after interruptions and short
-// writes. *done tells how many bytes reached the file.
-bool WriteAllFromStart(int fd, std::span<const std::uint8_t> bytes,
-                       std::size_t* done) {
-  *done = 0;
-  while (*done < bytes.size()) {
-    const ssize_t written =
-        pwrite(fd, bytes.data() + *done, bytes.size() - *done,
-               static_cast<off_t>(*done));
+// writes. `done` tells how many bytes reached the file.
+[[nodiscard]] bool WriteAllFromStart(int fd,
+                                     std::span<const std::uint8_t> bytes,
+                                     std::size_t& done) noexcept {
+  done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = pwrite(fd, bytes.data() + done, bytes.size() - done,
+                                   static_cast<off_t>(done));
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return false;
-    *done += static_cast<std::size_t>(written);
+    done += static_cast<std::size_t>(written);
   }
   return true;
 }
 
-// Reads up to `into.size()` bytes from offset 0; *got tells how many.
-bool ReadFromStart(int fd, std::span<std::uint8_t> into, std::size_t* got) {
-  *got = 0;
-  while (*got < into.size()) {
-    const ssize_t read = pread(fd, into.data() + *got, into.size() - *got,
-                               static_cast<off_t>(*got));
+// Reads up to `into.size()` bytes from offset 0; `got` tells how many.
+[[nodiscard]] bool ReadFromStart(int fd, std::span<std::uint8_t> into,
+                                 std::size_t& got) noexcept {
+  got = 0;
+  while (got < into.size()) {
+    const ssize_t read = pread(fd, into.data() + got, into.size() - got,
+                               static_cast<off_t>(got));
     if (read < 0 && errno == EINTR) continue;
     if (read < 0) return false;
     if (read == 0) break;
-    *got += static_cast<std::size_t>(read);
+    got += static_cast<std::size_t>(read);
   }
   return true;
+}
+
+// Opens for reading and writing, or for writing alone when reading is refused
+// (a file whose mode lets its owner write but not read). `access` tells which.
+[[nodiscard]] int OpenForStamping(const char* name,
+                                  StampAccess& access) noexcept {
+  access = StampAccess::kReadWrite;
+  const int fd = open(name, O_RDWR | kOpenFlags, kNewFileMode);
+  if (fd >= 0 || errno != EACCES) return fd;
+  access = StampAccess::kWriteOnly;
+  return open(name, O_WRONLY | kOpenFlags, kNewFileMode);
 }
 
 }  // namespace
 
-OpenOutcome OpenStampFile(const char* name, StampFile& file) noexcept {
+bool OpenStampFile(const char* name, StampFile& file) noexcept {
   file = StampFile{};
-  const int fd = open(name, kOpenFlags, kNewFileMode);
-  if (fd < 0) return OpenOutcome::kBackedOff;
+  StampAccess access = StampAccess::kReadWrite;
+  const int fd = OpenForStamping(name, access);
+  if (fd < 0) return false;
 
   LeaseResult lease = LeaseResult::kRefused;
-  if (IsPlainSingleNameFile(fd) && LockAgainstOtherStamps(fd))
+  if (MayStampDescriptor(fd) && LockAgainstOtherStamps(fd)) {
     lease = TakeWriteLease(fd);
+  }
   if (lease == LeaseResult::kRefused) {
     close(fd);  // also drops the flock, if taken
-    return OpenOutcome::kBackedOff;
+    return false;
   }
   file.handle = fd;
-  file.leased = lease == LeaseResult::kHeld;
+  file.access = access;
+  file.lease =
+      lease == LeaseResult::kHeld ? StampLease::kHeld : StampLease::kNone;
   IgnoreFileSizeSignal();
-  return OpenOutcome::kOk;
+  return true;
 }
 
 bool ReplaceStampContents(StampFile& file,
@@ -179,24 +205,37 @@ bool ReplaceStampContents(StampFile& file,
   if (fstat(fd, &status) != 0) return false;
   const off_t oldSize = status.st_size;
 
-  // The old bytes the new ones will cover, kept to put back.
+  // The old bytes the new ones will cover, kept to put back; none from a file
+  // that may not be read.
   std::array<std::uint8_t, kMaxStampBytes> old{};
   std::size_t oldBytes = 0;
-  if (!ReadFromStart(fd, std::span(old.data(), bytes.size()), &oldBytes))
+  if (file.access == StampAccess::kReadWrite &&
+      !ReadFromStart(fd, std::span(old.data(), bytes.size()), oldBytes)) {
     return false;
+  }
 
   std::size_t written = 0;
-  if (WriteAllFromStart(fd, bytes, &written) &&
-      ftruncate(fd, static_cast<off_t>(bytes.size())) == 0)
+  if (WriteAllFromStart(fd, bytes, written) &&
+      ftruncate(fd, static_cast<off_t>(bytes.size())) == 0) {
     return true;
+  }
 
+  if (file.access == StampAccess::kWriteOnly) {
+    // Nothing to put back: a file nothing reached is as it was; one that got
+    // part of the bytes (or all of them over a longer stamp) is emptied, since
+    // "4" of "42" would read as a stamp of the wrong minute.
+    if (written > 0) {
+      [[maybe_unused]] const bool emptied = ftruncate(fd, 0) == 0;
+    }
+    return false;
+  }
   // Undo: the old bytes over what was overwritten (never past where the write
   // itself got, so this fits wherever the write did), then the old length.
   std::size_t restored = 0;
   [[maybe_unused]] const bool putBack = WriteAllFromStart(
       fd,
       std::span<const std::uint8_t>(old.data(), std::min(written, oldBytes)),
-      &restored);
+      restored);
   [[maybe_unused]] const bool cut = ftruncate(fd, oldSize) == 0;
   return false;
 }
@@ -204,11 +243,10 @@ bool ReplaceStampContents(StampFile& file,
 void CloseStampFile(StampFile& file) noexcept {
   const int fd = DescriptorOf(file);
   if (fd < 0) return;
-  if (file.leased) fcntl(fd, F_SETLEASE, F_UNLCK);
+  const bool leased = file.lease == StampLease::kHeld;
+  if (leased) fcntl(fd, F_SETLEASE, F_UNLCK);
   close(fd);  // drops the flock; would drop the lease too
-  if (file.leased) RestoreLeaseBreakSignal();
+  if (leased) RestoreLeaseBreakSignal();
   RestoreFileSizeSignal();
   file = StampFile{};
 }
-
-}  // namespace clockstamp::platform

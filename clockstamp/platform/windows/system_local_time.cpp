@@ -10,9 +10,7 @@
 
 #include "clockstamp/platform/backend.h"
 
-namespace clockstamp::platform {
-
-bool ReadSystemLocalTime(CalendarTime& now) noexcept {
+bool ReadSystemLocalTime(LocalCalendarTime& now) noexcept {
   SYSTEMTIME local{};
   GetLocalTime(&local);
   now.wYear = local.wYear;
@@ -25,5 +23,3 @@ bool ReadSystemLocalTime(CalendarTime& now) noexcept {
   now.wMilliseconds = local.wMilliseconds;
   return true;
 }
-
-}  // namespace clockstamp::platform
