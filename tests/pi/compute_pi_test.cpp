@@ -11,6 +11,7 @@
 #include "engine/fft_engine.h"
 #include "pi/compute_pi.h"
 #include "tests/support/digit_numbers.h"
+#include "tests/support/fault_platform.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -23,6 +24,7 @@ struct PiRun {
   std::vector<std::string> filesAtFlush;
   WorkCounters counters;
   std::uint8_t peakLargeSlots = 0;
+  std::uint32_t tempFilesMade = 0;
   std::vector<LogRecord> records;
   std::vector<std::string> leftFiles;
   std::uint32_t slotsLeft = 0;
@@ -50,6 +52,7 @@ class ComputePiTest : public ::testing::Test {
 
     gRun->counters = gWorkCounters;
     gRun->peakLargeSlots = gWorkPool.peakLargeSlotsTaken;
+    gRun->tempFilesMade = FaultNewFilesMade();
     gRun->leftFiles = TempDigitFiles();
     for (std::uint8_t count : gWorkPool.useCount) gRun->slotsLeft += count;
     StopFrame();
@@ -115,7 +118,8 @@ TEST_F(ComputePiTest, TheFlushedFileCanBeKeptForComparison) {
 
 TEST_F(ComputePiTest, TheWorkIsFixed) {
   std::cout << "[ pi ] at most " << int{gRun->peakLargeSlots}
-            << " large slots taken at once\n";
+            << " large slots taken at once, " << gRun->tempFilesMade
+            << " temporary files made\n";
   EXPECT_EQ(gRun->counters.squareRoots, 15u);
   EXPECT_EQ(gRun->counters.divisions, 226u);
   EXPECT_EQ(gRun->counters.multiplications, 7049u);

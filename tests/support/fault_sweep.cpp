@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <random>
@@ -172,6 +174,30 @@ std::string Join(const std::vector<std::string>& names) {
   return out;
 }
 
+// With DF_SWEEP_DUMP naming a file, one line per run is appended to it:
+// the fault, the exit code, every record, the files left and the call counts,
+// so that the outcomes of two builds can be compared run for run.
+void DumpOutcome(const std::string& what, const RunOutcome& outcome) {
+  const char* path = std::getenv("DF_SWEEP_DUMP");
+  if (path == nullptr) return;
+  std::string line = what + " | exit " + std::to_string(outcome.exitCode) +
+                     " | fired " + std::to_string(outcome.fired) + " | made " +
+                     std::to_string(outcome.tempFilesMade) + " | log";
+  for (const LogRecord& record : outcome.log.records) {
+    line += " [" + std::to_string(record.comCode) + "," +
+            std::to_string(record.externalCode) + "," +
+            std::string(record.message.begin(), record.message.end()) + "]";
+  }
+  line += " | left " + Join(outcome.filesLeft) + " | slots " +
+          std::to_string(outcome.slotsStillTaken) + " | calls";
+  for (std::uint32_t count : outcome.calls) line += " " + std::to_string(count);
+  line += " | slot requests";
+  for (std::uint32_t count : outcome.slotRequests) {
+    line += " " + std::to_string(count);
+  }
+  std::ofstream(path, std::ios::app) << line << '\n';
+}
+
 }  // namespace
 
 FaultTarget FaultTarget::Call(FaultCall call) {
@@ -257,6 +283,7 @@ RunOutcome RunWholeComputationIn(const ScratchDir& scratch,
     outcome.fired += SlotFaultsFired(kind);
   }
   outcome.fired += FaultsFired();
+  outcome.tempFilesMade = FaultNewFilesMade();
   outcome.firedIn = gFirst.phase;
   outcome.firedOnLog = gFirst.onLog;
   outcome.slotsStillTaken = SlotsStillTaken(held);
@@ -278,6 +305,9 @@ const RunOutcome& FaultFreeRun(const RunSetup& setup) {
         runs.emplace(setup.largeSlotsHeld, RunWholeComputation(setup, nullptr))
             .first;
     const RunOutcome& run = found->second;
+    DumpOutcome("fault-free, " + std::to_string(setup.largeSlotsHeld) +
+                    " large slots held",
+                run);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.log.wellFormed);
     EXPECT_TRUE(run.filesLeft.empty()) << Join(run.filesLeft);
@@ -444,6 +474,7 @@ SweepFigures RunSweep(const SweepPlan& plan) {
       const InjectedFault fault{plan.target, mode, nth, plan.error,
                                 plan.keepBytes};
       const RunOutcome outcome = RunWholeComputation(plan.setup, &fault);
+      DumpOutcome(plan.name + ": " + Describe(fault), outcome);
       ++figures.runs;
       figures.faultsFired += outcome.fired > 0;
       CheckRun(plan, fault, outcome);

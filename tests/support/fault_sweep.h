@@ -75,6 +75,7 @@ struct RunOutcome {
   std::uint32_t calls[static_cast<int>(FaultCall::kCount)] = {};
   std::uint32_t slotRequests[kSlotKindCount] = {};
   std::uint32_t fired = 0;
+  std::uint32_t tempFilesMade = 0;  // temporary digit files created
   RunPhase firedIn = RunPhase::kNone;
   bool firedOnLog = false;  // the first fault hit a write of the log itself
   // How many records the log held when the first fault fired (at start-up
