@@ -1,6 +1,8 @@
 // Opening and closing the result frame of the digit-wise operations.
 #include "arith/result_frame.h"
 
+#include <utility>
+
 #include "diagnostics/diag_log.h"
 
 bool OpenResultFrame(const LogMessage& slotMessage, ResultFrame* frame) {
@@ -20,12 +22,13 @@ bool OpenResultFrame(const LogMessage& slotMessage, ResultFrame* frame) {
   return true;
 }
 
+// The result is cloned before the working number ends: a working number in
+// its slot passes the slot on, one in its file is copied first.
 LongNumber CloseResultFrame(ResultFrame* frame) {
   FreeSlot(frame->bufferA, kSmallSlot);
   FreeSlot(frame->bufferB, kSmallSlot);
   frame->bufferA = nullptr;
   frame->bufferB = nullptr;
-  LongNumber result = CloneNumber(frame->working);
-  ReleaseNumber(frame->working);
-  return result;
+  const LongNumber working = std::move(frame->working);
+  return CloneNumber(working);
 }

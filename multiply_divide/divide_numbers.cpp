@@ -31,17 +31,13 @@ void AppendFirstGuess(LongNumber& x, Digit t, std::uint32_t z,
   AppendDigits(x, 0, kGuessPositionLimit - z - 1, zeros);
 }
 
-// One step x <- 2x - d*x^2, its temporaries released newest first.
+// One step x <- 2x - d*x^2; its temporaries end with it, newest first.
 void NewtonStep(LongNumber& x, const LongNumber& d) {
   LongNumber square = SquareNumber(x);
   LongNumber product = MultiplyNumbers(d, square);
   LongNumber twice = DoubleNumber(x);
   LongNumber next = SubtractNumbers(twice, product);
   AssignNumber(x, next);
-  ReleaseNumber(next);
-  ReleaseNumber(twice);
-  ReleaseNumber(product);
-  ReleaseNumber(square);
 }
 
 }  // namespace
@@ -61,18 +57,18 @@ LongNumber DivideNumbers(const LongNumber& n, const LongNumber& d) {
   // leave the guess no room; such operands are refused.
   if (!IsDividable(n) || !IsDividable(d) || !DigitsInSlot(x) || t == 0 ||
       z >= kGuessPositionLimit) {
-    ReleaseNumber(x);
     FreeSlot(scratch, kSmallSlot);
-    return LongNumber{};
+    return LongNumber{};  // x, still without digits, ends here
   }
   AppendFirstGuess(x, t, z, scratch);
   for (int step = 0; step < kNewtonSteps; ++step) NewtonStep(x, d);
 
-  LongNumber quotient = MultiplyNumbers(x, n);
-  AssignNumber(x, quotient);
-  ReleaseNumber(quotient);
+  {
+    const LongNumber quotient = MultiplyNumbers(x, n);
+    AssignNumber(x, quotient);
+  }
   FreeSlot(scratch, kSmallSlot);
-  LongNumber result = CloneNumber(x);
-  ReleaseNumber(x);
-  return result;
+  // The quotient is handed out as a clone made before x ends, as the result
+  // frame hands out its working number.
+  return CloneNumber(x);
 }

@@ -23,9 +23,6 @@ LongNumber SquareRoot(const LongNumber& x) {
     LongNumber sum = AddNumbers(r, quotient);
     LongNumber half = HalveNumber(sum);
     AssignNumber(r, half);
-    ReleaseNumber(half);
-    ReleaseNumber(sum);
-    ReleaseNumber(quotient);
-  }
+  }  // the step's numbers end newest first
   return r;
 }

@@ -76,19 +76,16 @@ bool WriteReversedBlocks(const LongNumber& number, LongNumber& reversed,
 
 // Reverses a number whose digits are in its open file through a second
 // temporary file that is copied back whole. The number keeps its own file
-// handle and name; on failure its order and count are unchanged.
+// handle and name; on failure its order and count are unchanged. The working
+// number's end closes and deletes the second file.
 std::uint32_t ReverseThroughFile(LongNumber& number) {
   // Only the working number's file is used; the slot it may take comes with
   // the ordinary creation of a number.
   LongNumber reversed = CreateNumber();
-  if (OpenTempFile(reversed) != 0) {
-    ReleaseNumber(reversed);
-    return 1;
-  }
+  if (OpenTempFile(reversed) != 0) return 1;
   Digit* block = AllocSlot(kSmallSlot);
   if (block == nullptr) {
     WriteLogRecord(kNoSlotMisspelt);
-    ReleaseNumber(reversed);
     return 1;
   }
   bool done = WriteReversedBlocks(number, reversed, block);
@@ -97,7 +94,6 @@ std::uint32_t ReverseThroughFile(LongNumber& number) {
     done = false;
   }
   FreeSlot(block, kSmallSlot);
-  ReleaseNumber(reversed);  // closes and deletes the working file
   if (!done) return 1;
   ToggleOrder(number);
   return 0;

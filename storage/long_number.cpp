@@ -69,6 +69,32 @@ void AssignFromFile(LongNumber& destination, const LongNumber& source) {
   }
 }
 
+// Leaves the record an empty number without slot or file; gives nothing back.
+void Forget(LongNumber& number) noexcept {
+  number.hasSlot = 0;
+  number.inSlot = 0;
+  number.order = 0;
+  Text16().swap(number.fileName);  // frees the name's storage
+  number.slot = nullptr;
+  number.capacity = 0;
+  number.count = 0;
+  number.file = kInvalidFile;
+}
+
+// Moves every field of `from` into `to`, which must be empty, and leaves
+// `from` empty: slot and file change hands, nothing is given back.
+void TakeOver(LongNumber& to, LongNumber& from) noexcept {
+  to.hasSlot = from.hasSlot;
+  to.inSlot = from.inSlot;
+  to.order = from.order;
+  to.fileName.swap(from.fileName);
+  to.slot = from.slot;
+  to.capacity = from.capacity;
+  to.count = from.count;
+  to.file = from.file;
+  Forget(from);
+}
+
 }  // namespace
 
 LongNumber CreateNumber() {
@@ -104,22 +130,21 @@ LongNumber CloneNumber(const LongNumber& source) {
 
 // The destination keeps its own slot and file where it has them; its earlier
 // digits are overwritten. Failures are logged only.
-LongNumber& AssignNumber(LongNumber& destination, const LongNumber& source) {
-  if (&destination == &source) return destination;
+void AssignNumber(LongNumber& destination, const LongNumber& source) {
+  if (&destination == &source) return;
   CopyShape(destination, source);
   if (DigitsInSlot(source)) {
     AssignFromSlot(destination, source);
   } else {
     AssignFromFile(destination, source);
   }
-  return destination;
 }
 
 // Afterwards the record is an empty number without slot or file, so that a
 // mistaken second release gives back nothing that another holder now owns
 // and closes no handle that has been reused. A file that cannot be deleted
 // stays on disk and is logged like any other failed file call.
-void ReleaseNumber(LongNumber& number) {
+void ReleaseNumber(LongNumber& number) noexcept {
   FreeSlot(number.slot, kLargeSlot);  // a null slot is ignored
   if (number.file != kInvalidFile) {
     PlatClose(number.file);
@@ -127,5 +152,17 @@ void ReleaseNumber(LongNumber& number) {
       WriteLogRecord(kDeleteFileFailed, PlatLastError());
     }
   }
-  number = LongNumber{};  // also frees the name's storage
+  Forget(number);
 }
+
+LongNumber::LongNumber(LongNumber&& other) noexcept { TakeOver(*this, other); }
+
+LongNumber& LongNumber::operator=(LongNumber&& other) noexcept {
+  if (this != &other) {
+    ReleaseNumber(*this);
+    TakeOver(*this, other);
+  }
+  return *this;
+}
+
+LongNumber::~LongNumber() { ReleaseNumber(*this); }

@@ -123,7 +123,10 @@ TEST_F(ComputePiTest, TheWorkIsFixed) {
   EXPECT_EQ(gRun->counters.squareRoots, 15u);
   EXPECT_EQ(gRun->counters.divisions, 226u);
   EXPECT_EQ(gRun->counters.multiplications, 7049u);
-  EXPECT_LE(gRun->peakLargeSlots, 12u);
+  // Which numbers hold slots at once decides which ones spill into files,
+  // and the spills decide what a failing disk can hit: both are fixed too.
+  EXPECT_EQ(gRun->peakLargeSlots, 12u);
+  EXPECT_EQ(gRun->tempFilesMade, 1u);
 }
 
 }  // namespace
