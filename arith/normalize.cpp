@@ -32,23 +32,27 @@ void PropagateCarryBlock(Digit* block, std::uint8_t sign, Digit& carry) {
 
 }  // namespace
 
-std::uint32_t NormalizeNumber(LongNumber& x) {
-  if (!InWorkingOrder(x)) return 0;
+bool NormalizeNumber(LongNumber& x) {
+  if (!InWorkingOrder(x)) return true;
   std::uint8_t sign = kNotNegative;
-  ProbeSign(x, &sign);
+  // Without a scratch block for the probe (logged) the number is taken as not
+  // negative.
+  static_cast<void>(ProbeSign(x, &sign));
   Digit* buffer = AllocSlot(kSmallSlot);
   if (buffer == nullptr) {
     WriteLogRecord(kNoScratchSlot);
-    return 1;
+    return false;
   }
   Digit carry = 0;
   for (std::uint32_t j = BlockCount(x.count); j-- > 0;) {
     const std::uint32_t first = j * kBlockDigits;
     const std::uint32_t last = first + kBlockDigits - 1;
-    ReadDigitRange(x, first, last, buffer);
+    // A failed read or write (logged when a file transfer fails) does not
+    // stop the walk: the run goes on with what it has.
+    static_cast<void>(ReadDigitRange(x, first, last, buffer));
     PropagateCarryBlock(buffer, sign, carry);
-    WriteDigitRange(x, first, last, buffer);
+    static_cast<void>(WriteDigitRange(x, first, last, buffer));
   }
   FreeSlot(buffer, kSmallSlot);
-  return 0;
+  return true;
 }

@@ -27,8 +27,9 @@ bool IsDividable(const LongNumber& x) {
 void AppendFirstGuess(LongNumber& x, Digit t, std::uint32_t z,
                       const Digit* zeros) {
   const auto q = static_cast<Digit>(10 / t);
-  AppendDigits(x, 0, 0, &q);
-  AppendDigits(x, 0, kGuessPositionLimit - z - 1, zeros);
+  // x is empty and in its slot, with room for both appends.
+  static_cast<void>(AppendDigits(x, 0, 0, &q));
+  static_cast<void>(AppendDigits(x, 0, kGuessPositionLimit - z - 1, zeros));
 }
 
 // One step x <- 2x - d*x^2; its temporaries end with it, newest first.
@@ -52,7 +53,9 @@ LongNumber DivideNumbers(const LongNumber& n, const LongNumber& d) {
   LongNumber x = CreateNumber();
   Digit t = 1;
   std::uint32_t z = 1;
-  ProbeTopDigit(d, &t, &z);
+  // Without a scratch block for the probe (logged) the first guess comes
+  // from t = 1 at z = 1.
+  static_cast<void>(ProbeTopDigit(d, &t, &z));
   // A divisor without a leading digit in reach would divide 10 by zero or
   // leave the guess no room; such operands are refused.
   if (!IsDividable(n) || !IsDividable(d) || !DigitsInSlot(x) || t == 0 ||

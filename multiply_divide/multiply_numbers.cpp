@@ -24,7 +24,8 @@ bool IsMultipliable(const LongNumber& x) {
 void FinishProduct(LongNumber& result, std::uint64_t productCount) {
   result.count = static_cast<std::uint32_t>(
       std::min<std::uint64_t>(productCount, result.capacity));
-  ReverseDigits(result);
+  // The digits are in the result's slot, where a reversal cannot fail.
+  static_cast<void>(ReverseDigits(result));
   result.count = result.count > kDroppedTopPositions
                      ? result.count - kDroppedTopPositions
                      : 0;
@@ -46,8 +47,9 @@ LongNumber MultiplyNumbers(const LongNumber& a, const LongNumber& b) {
   if (!DigitsInSlot(result) || !DigitsInSlot(copy)) return LongNumber{};
   AssignNumber(result, a);
   AssignNumber(copy, b);
-  ReverseDigits(result);
-  ReverseDigits(copy);
+  // Both hold their digits in their slots, where a reversal cannot fail.
+  static_cast<void>(ReverseDigits(result));
+  static_cast<void>(ReverseDigits(copy));
   MulUseFFT(result.slot, static_cast<std::int32_t>(result.count), copy.slot,
             static_cast<std::int32_t>(copy.count), result.slot,
             static_cast<std::int32_t>(result.capacity));
@@ -61,7 +63,8 @@ LongNumber SquareNumber(const LongNumber& x) {
   LongNumber result = CreateNumber();
   if (!DigitsInSlot(result)) return LongNumber{};
   AssignNumber(result, x);
-  ReverseDigits(result);
+  // The digits are in the result's slot, where a reversal cannot fail.
+  static_cast<void>(ReverseDigits(result));
   SquareUseFFT(result.slot, static_cast<std::int32_t>(result.count),
                result.slot, static_cast<std::int32_t>(result.capacity));
   FinishProduct(result, 2 * std::uint64_t{x.count} - 1);

@@ -33,7 +33,9 @@ struct PiNumbers {
 template <std::size_t N>
 LongNumber NumberWithDigits(const Digit (&digits)[N]) {
   LongNumber number = CreateNumber();
-  AppendDigits(number, 0, N - 1, digits);
+  // A failed append (no slot, then no file: logged) leaves the number empty,
+  // and the run goes on with it.
+  static_cast<void>(AppendDigits(number, 0, N - 1, digits));
   return number;
 }
 
@@ -82,19 +84,22 @@ void FinalQuotient(PiNumbers& n) {
 // digits are in its slot, appends the zeros (spilling it into its file) and
 // flushes that file. When no file could be made for it (logged where that
 // failed) there is nothing to flush.
+//
+// Each step's failure is logged where it happens (a failed flush is not) and
+// the result, whatever it holds then, is released with the other numbers.
 void WriteOutResult(LongNumber& a, const Digit* zeros) {
-  NormalizeNumber(a);
-  ReverseDigits(a);
+  static_cast<void>(NormalizeNumber(a));
+  static_cast<void>(ReverseDigits(a));
   if (!DigitsInSlot(a)) return;
-  AppendDigits(a, 0, kAppendedZeros - 1, zeros);
-  if (a.file != kInvalidFile) PlatFlush(a.file);
+  static_cast<void>(AppendDigits(a, 0, kAppendedZeros - 1, zeros));
+  if (a.file != kInvalidFile) static_cast<void>(PlatFlush(a.file));
 }
 
 }  // namespace
 
-std::int32_t ComputePi() {
+bool ComputePi() {
   auto* zeros = static_cast<Digit*>(PlatLocalAlloc(kAppendedZeros, true));
-  if (zeros == nullptr) return kPiNoMemory;
+  if (zeros == nullptr) return false;
 
   // Made in this order; they end in the opposite one when the run is done.
   PiNumbers n{.a = NumberWithDigits(OneDigits),
@@ -111,5 +116,5 @@ std::int32_t ComputePi() {
   WriteOutResult(n.a, zeros);
 
   PlatLocalFree(zeros);
-  return kPiDone;  // the numbers end here, aPrev first and a (the result) last
+  return true;  // the numbers end here, aPrev first and a (the result) last
 }

@@ -7,13 +7,10 @@
 #include "pi/compute_pi.h"
 #include "storage/work_pool.h"
 
-// The results of the engine's tables and of the computation are passed on as
-// the exit code unchanged.
+// The result of the engine's tables is passed on as the exit code unchanged.
 static_assert(kFftTablesMissing == kExitNoMemory);
-static_assert(kPiDone == kExitDone);
-static_assert(kPiNoMemory == kExitNoMemory);
 
-std::int32_t _tmain() {
+std::int32_t RunEntry() {
   WriteLogRecord(kEnterEntryMessage);
   if (!gWorkPool.ready) return kExitNoMemory;
   const std::int32_t tables = InitFftTables();
@@ -21,8 +18,8 @@ std::int32_t _tmain() {
     WriteLogRecord(kExitEntryMessage);
     return tables;
   }
-  const std::int32_t code = ComputePi();
+  const bool ran = ComputePi();
   WriteLogRecord(kExitEntryMessage);
   ReleaseFftTables();
-  return code;
+  return ran ? kExitDone : kExitNoMemory;
 }

@@ -41,9 +41,11 @@ void MoveSlotDigitsToFile(LongNumber& destination, const LongNumber& source) {
   destination.capacity = 0;
   destination.count = 0;
   if (source.count == 0) return;  // the file is made with the first digits
-  if (OpenTempFile(destination) != 0) return;
+  if (!OpenTempFile(destination)) return;
   std::uint32_t moved = 0;
-  CheckedWriteAt(destination.file, 0, source.slot, source.count, &moved);
+  // A failed write is logged; the count below tells what reached the file.
+  static_cast<void>(
+      CheckedWriteAt(destination.file, 0, source.slot, source.count, &moved));
   destination.count = moved;
 }
 
@@ -63,7 +65,7 @@ void AssignFromSlot(LongNumber& destination, const LongNumber& source) {
 void AssignFromFile(LongNumber& destination, const LongNumber& source) {
   if (source.hasSlot == 1) GiveSlotIfMissing(destination);
   destination.inSlot = 0;
-  if (OpenTempFile(destination) != 0) return;
+  if (!OpenTempFile(destination)) return;
   if (!PlatCopyFileData(source.file, destination.file)) {
     WriteLogRecord(kAssignCopyFailed);
   }
@@ -121,7 +123,7 @@ LongNumber CloneNumber(const LongNumber& source) {
   // its digits are in its own file. A source without a file (no digits yet)
   // makes the copy fail, which is logged.
   clone.inSlot = 0;
-  if (OpenTempFile(clone) != 0) return clone;
+  if (!OpenTempFile(clone)) return clone;
   if (!PlatCopyFileData(source.file, clone.file)) {
     WriteLogRecord(kCloneCopyFailed);
   }

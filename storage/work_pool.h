@@ -46,7 +46,7 @@ void ReleaseWorkPool();
 
 // The lowest free slot of the kind, zero-filled, or null (logged) when all are
 // taken. Any other kind, or a pool that is not ready, gives null silently.
-Digit* AllocSlot(std::uint8_t kind);
+[[nodiscard]] Digit* AllocSlot(std::uint8_t kind);
 // One more holder of a large slot.
 void ShareSlot(Digit* slot);
 // One holder less; null or an unknown kind changes nothing.

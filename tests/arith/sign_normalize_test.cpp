@@ -42,8 +42,8 @@ TEST_F(SignNormalizeTest, ProbesFindTheLeadingDigitOfTheFirstBlock) {
       Digit digit = 0;
       std::uint32_t position = 0;
       std::uint8_t sign = 7;
-      EXPECT_EQ(ProbeTopDigit(x, &digit, &position), 0u);
-      EXPECT_EQ(ProbeSign(x, &sign), 0u);
+      EXPECT_TRUE(ProbeTopDigit(x, &digit, &position));
+      EXPECT_TRUE(ProbeSign(x, &sign));
       EXPECT_EQ(digit, c.digit);
       EXPECT_EQ(position, c.position);
       EXPECT_EQ(sign, c.sign);
@@ -54,10 +54,10 @@ TEST_F(SignNormalizeTest, ProbesFindTheLeadingDigitOfTheFirstBlock) {
 
 TEST_F(SignNormalizeTest, ProbeTopDigitDoesNotReadANumberStoredTheOtherWay) {
   LongNumber x = MakeNumber(Sparse(5, {{4, 5}}));
-  ReverseDigits(x);
+  ASSERT_TRUE(ReverseDigits(x));
   Digit digit = 0;
   std::uint32_t position = 0;
-  EXPECT_EQ(ProbeTopDigit(x, &digit, &position), 0u);
+  EXPECT_TRUE(ProbeTopDigit(x, &digit, &position));
   EXPECT_EQ(digit, 1);
   EXPECT_EQ(position, 1u);
   ReleaseNumber(x);
@@ -95,7 +95,7 @@ TEST_F(SignNormalizeTest, NormalizeBringsEveryDigitIntoZeroToNine) {
       if (inFile) fill.emplace();
       LongNumber x = MakeNumber(c.x);
       const std::size_t before = Records().size();
-      EXPECT_EQ(NormalizeNumber(x), 0u);
+      EXPECT_TRUE(NormalizeNumber(x));
       EXPECT_EQ(DigitsOf(x), c.expected);
       EXPECT_EQ(x.order, 0);
       EXPECT_EQ(Records().size(), before);
@@ -106,9 +106,9 @@ TEST_F(SignNormalizeTest, NormalizeBringsEveryDigitIntoZeroToNine) {
 
 TEST_F(SignNormalizeTest, NormalizeLeavesANumberStoredTheOtherWayAlone) {
   LongNumber x = MakeNumber({0, 0, 0, 3, -5});
-  ReverseDigits(x);
-  EXPECT_EQ(NormalizeNumber(x), 0u);
-  ReverseDigits(x);
+  ASSERT_TRUE(ReverseDigits(x));
+  EXPECT_TRUE(NormalizeNumber(x));
+  ASSERT_TRUE(ReverseDigits(x));
   EXPECT_EQ(DigitsOf(x), (Positions{0, 0, 0, 3, -5}));
   ReleaseNumber(x);
 }
@@ -120,12 +120,12 @@ TEST_F(SignNormalizeTest, NoScratchBufferLeavesEverythingAsItWas) {
   Digit digit = 0;
   std::uint32_t position = 0;
   std::uint8_t sign = 7;
-  EXPECT_EQ(ProbeTopDigit(x, &digit, &position), 1u);
+  EXPECT_FALSE(ProbeTopDigit(x, &digit, &position));
   EXPECT_EQ(digit, 1);
   EXPECT_EQ(position, 1u);
-  EXPECT_EQ(ProbeSign(x, &sign), 1u);
+  EXPECT_FALSE(ProbeSign(x, &sign));
   EXPECT_EQ(sign, 7) << "the output must stay unwritten";
-  EXPECT_EQ(NormalizeNumber(x), 1u);
+  EXPECT_FALSE(NormalizeNumber(x));
   EXPECT_EQ(DigitsOf(x), (Positions{0, 0, 0, 3, -5}));
   const auto pool = ErrorRecord(u"LocalAlloc() function fail 1");
   const auto own = ErrorRecord(u"LocalAlloc() function fail");

@@ -180,7 +180,7 @@ TEST_F(MultiplyDivideTest, RefusedOperandsGiveAnEmptyNumber) {
   LongNumber two = MakeNumber({0, 0});
   LongNumber one = MakeNumber({0, 0, 0, 1});
   LongNumber reversed = MakeNumber({0, 0, 0, 1});
-  ReverseDigits(reversed);
+  ASSERT_TRUE(ReverseDigits(reversed));
   std::optional<AllLargeSlotsTaken> fill;
   fill.emplace();
   LongNumber inFile = MakeNumber({0, 0, 0, 2});
@@ -234,7 +234,7 @@ Positions ExactFraction(std::uint64_t p, std::uint64_t q, std::size_t places) {
 // exact p / q (the integer digits must agree too).
 std::size_t RightFractionDigits(LongNumber& quotient, std::uint64_t p,
                                 std::uint64_t q) {
-  NormalizeNumber(quotient);
+  EXPECT_TRUE(NormalizeNumber(quotient));
   const Positions digits = DigitsOf(quotient);
   const std::uint64_t whole = p / q;
   const Positions integer = {

@@ -18,7 +18,7 @@ namespace {
 
 // What the run showed, captured once for every test of the suite.
 struct PiRun {
-  std::int32_t code = -1;
+  bool ran = false;
   std::string flushedFile;  // the result's file when it was flushed
   // The temporary digit files present at that moment.
   std::vector<std::string> filesAtFlush;
@@ -47,7 +47,7 @@ class ComputePiTest : public ::testing::Test {
     gWorkCounters = WorkCounters{};
     FaultOnFlush(CaptureFlushedFile);
 
-    if (InitFftTables() == 0) gRun->code = ComputePi();
+    if (InitFftTables() == 0) gRun->ran = ComputePi();
     ReleaseFftTables();
 
     gRun->counters = gWorkCounters;
@@ -66,7 +66,7 @@ class ComputePiTest : public ::testing::Test {
 };
 
 TEST_F(ComputePiTest, RunsToItsEndWithoutARecordOrALeftover) {
-  EXPECT_EQ(gRun->code, 0);
+  EXPECT_TRUE(gRun->ran);
   EXPECT_TRUE(gRun->records.empty());
   EXPECT_TRUE(gRun->leftFiles.empty());
   EXPECT_EQ(gRun->slotsLeft, 0u);

@@ -56,7 +56,7 @@ LongNumber MakeInState(State state, Digit from) {
 // range.
 std::vector<Digit> Digits(const LongNumber& number) {
   std::vector<Digit> buffer(number.count + 5, -99);
-  EXPECT_EQ(ReadDigitRange(number, 0, number.count + 4, buffer.data()), 0u);
+  EXPECT_TRUE(ReadDigitRange(number, 0, number.count + 4, buffer.data()));
   if (number.order == 0) std::reverse(buffer.begin(), buffer.end());
   return buffer;
 }
@@ -100,7 +100,7 @@ TEST_F(LongNumberTest, CloneInSlotSharesTheSlotUntilItsLastHolderGoes) {
     EXPECT_EQ(clone.file, kInvalidFile);
     // One store: a digit written through the clone is seen by the source.
     const Digit seven = 7;
-    ASSERT_EQ(WriteDigitRange(clone, 0, 0, &seven), 0u);
+    ASSERT_TRUE(WriteDigitRange(clone, 0, 0, &seven));
     EXPECT_EQ(Digits(source)[0], 7);
 
     Digit* const slot = source.slot;
@@ -131,7 +131,7 @@ TEST_F(LongNumberTest, CloneOfANumberInAFileGetsItsOwnCopy) {
 
     const std::vector<Digit> before = Digits(source);
     const Digit seven = 7;
-    ASSERT_EQ(WriteDigitRange(clone, 0, 0, &seven), 0u);
+    ASSERT_TRUE(WriteDigitRange(clone, 0, 0, &seven));
     EXPECT_EQ(Digits(source), before);
     ReleaseNumber(clone);
     ReleaseNumber(source);
@@ -268,7 +268,7 @@ TEST_F(LongNumberTest, FailedCopyIsLoggedAndTheCopyStaysUsable) {
       EXPECT_TRUE(FileBytes(destination).empty());
       // An empty copy grows like any number.
       const Digit one = 1;
-      EXPECT_EQ(AppendDigits(destination, 0, 0, &one), 0u);
+      EXPECT_TRUE(AppendDigits(destination, 0, 0, &one));
       EXPECT_EQ(Digits(destination)[0], 1);
     }
     ReleaseNumber(destination);
@@ -338,7 +338,7 @@ TEST_F(LongNumberTest, AssignWithNoSlotLeftKeepsTheDigitsInAFile) {
     // It goes on as a number in a file, even once slots are free again.
     full.Release();
     const Digit five = 5;
-    EXPECT_EQ(AppendDigits(destination, 0, 0, &five), 0u);
+    EXPECT_TRUE(AppendDigits(destination, 0, 0, &five));
     EXPECT_EQ(destination.inSlot, 0);
     EXPECT_EQ(Digits(destination)[0], 5);
     ReleaseNumber(destination);

@@ -94,6 +94,6 @@ void SlotFaultReset() { gSlots = SlotFaultState{}; }
 // it silently and nothing is counted.
 bool SlotFaultsAvailable() {
   constexpr std::uint8_t kNoSuchKind = 255;
-  if (!gWrapSeen) AllocSlot(kNoSuchKind);
+  if (!gWrapSeen) static_cast<void>(AllocSlot(kNoSuchKind));  // null
   return gWrapSeen;
 }

@@ -61,4 +61,4 @@ const bool gStarted = StartUpWithFaults();
 
 }  // namespace
 
-int main() { return gStarted ? _tmain() : kExitNoMemory; }
+int main() { return gStarted ? RunEntry() : kExitNoMemory; }
