@@ -11,13 +11,14 @@ namespace {
 
 // Rewrites one block (index 0 its least significant position) with the carry
 // of the less significant blocks, and leaves the carry for the next one. With
-// sign kNotNegative each position becomes (digit + carry) floor-divided by 10;
-// with kNegative, (carry - digit), the digit-wise negation with borrows.
-void PropagateCarryBlock(Digit* block, std::uint8_t sign, Digit& carry) {
+// a number not negative each position becomes (digit + carry) floor-divided
+// by 10; for a negative one, (carry - digit), the digit-wise negation with
+// borrows.
+void PropagateCarryBlock(Digit* block, NumberSign sign, Digit& carry) {
   Digit c = carry;
   for (std::uint32_t k = 0; k < kBlockDigits; ++k) {
-    const auto v =
-        static_cast<Digit>(sign == kNotNegative ? block[k] + c : c - block[k]);
+    const auto v = static_cast<Digit>(
+        sign == NumberSign::kNotNegative ? block[k] + c : c - block[k]);
     auto q = static_cast<Digit>(v / 10);
     auto d = static_cast<Digit>(v - 10 * q);
     if (d < 0) {  // round the quotient down so the digit lands in 0..9
@@ -34,11 +35,11 @@ void PropagateCarryBlock(Digit* block, std::uint8_t sign, Digit& carry) {
 
 bool NormalizeNumber(LongNumber& x) {
   if (!InWorkingOrder(x)) return true;
-  std::uint8_t sign = kNotNegative;
+  NumberSign sign = NumberSign::kNotNegative;
   // Without a scratch block for the probe (logged) the number is taken as not
   // negative.
   static_cast<void>(ProbeSign(x, &sign));
-  Digit* buffer = AllocSlot(kSmallSlot);
+  Digit* buffer = AllocSlot(SlotKind::kSmall);
   if (buffer == nullptr) {
     WriteLogRecord(kNoScratchSlot);
     return false;
@@ -53,6 +54,6 @@ bool NormalizeNumber(LongNumber& x) {
     PropagateCarryBlock(buffer, sign, carry);
     static_cast<void>(WriteDigitRange(x, first, last, buffer));
   }
-  FreeSlot(buffer, kSmallSlot);
+  FreeSlot(buffer, SlotKind::kSmall);
   return true;
 }

@@ -6,15 +6,15 @@
 #include "diagnostics/diag_log.h"
 
 bool OpenResultFrame(const LogMessage& slotMessage, ResultFrame* frame) {
-  frame->bufferA = AllocSlot(kSmallSlot);
+  frame->bufferA = AllocSlot(SlotKind::kSmall);
   if (frame->bufferA == nullptr) {
     WriteLogRecord(slotMessage);
     return false;
   }
-  frame->bufferB = AllocSlot(kSmallSlot);
+  frame->bufferB = AllocSlot(SlotKind::kSmall);
   if (frame->bufferB == nullptr) {
     WriteLogRecord(slotMessage);
-    FreeSlot(frame->bufferA, kSmallSlot);
+    FreeSlot(frame->bufferA, SlotKind::kSmall);
     frame->bufferA = nullptr;
     return false;
   }
@@ -25,8 +25,8 @@ bool OpenResultFrame(const LogMessage& slotMessage, ResultFrame* frame) {
 // The result is cloned before the working number ends: a working number in
 // its slot passes the slot on, one in its file is copied first.
 LongNumber CloseResultFrame(ResultFrame* frame) {
-  FreeSlot(frame->bufferA, kSmallSlot);
-  FreeSlot(frame->bufferB, kSmallSlot);
+  FreeSlot(frame->bufferA, SlotKind::kSmall);
+  FreeSlot(frame->bufferB, SlotKind::kSmall);
   frame->bufferA = nullptr;
   frame->bufferB = nullptr;
   const LongNumber working = std::move(frame->working);

@@ -16,7 +16,7 @@ struct LeadingDigit {
 // Scans positions 0..99 of x through a scratch buffer. False (logged) when no
 // buffer is free.
 [[nodiscard]] bool FindLeadingDigit(const LongNumber& x, LeadingDigit* found) {
-  Digit* buffer = AllocSlot(kSmallSlot);
+  Digit* buffer = AllocSlot(SlotKind::kSmall);
   if (buffer == nullptr) {
     WriteLogRecord(kNoScratchSlot);
     return false;
@@ -34,7 +34,7 @@ struct LeadingDigit {
       }
     }
   }
-  FreeSlot(buffer, kSmallSlot);
+  FreeSlot(buffer, SlotKind::kSmall);
   return true;
 }
 
@@ -51,9 +51,9 @@ bool ProbeTopDigit(const LongNumber& x, Digit* digit, std::uint32_t* position) {
   return true;
 }
 
-bool ProbeSign(const LongNumber& x, std::uint8_t* sign) {
+bool ProbeSign(const LongNumber& x, NumberSign* sign) {
   LeadingDigit found;
   if (!FindLeadingDigit(x, &found)) return false;
-  *sign = found.digit < 0 ? kNegative : kNotNegative;
+  *sign = found.digit < 0 ? NumberSign::kNegative : NumberSign::kNotNegative;
   return true;
 }

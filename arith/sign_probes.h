@@ -7,9 +7,11 @@
 
 #include "storage/long_number.h"
 
-// Sign indicator values; consumers treat anything but kNotNegative as negative.
-inline constexpr std::uint8_t kNotNegative = 1;
-inline constexpr std::uint8_t kNegative = 0;
+// What ProbeSign finds.
+enum class NumberSign : std::uint8_t {
+  kNegative,
+  kNotNegative,
+};
 
 // Position reported when positions 0..99 hold no non-zero digit.
 inline constexpr std::uint32_t kNoLeadingDigit = 10000;
@@ -21,6 +23,6 @@ inline constexpr std::uint32_t kNoLeadingDigit = 10000;
 // unless the buffer was missing.
 [[nodiscard]] bool ProbeTopDigit(const LongNumber& x, Digit* digit,
                                  std::uint32_t* position);
-// kNotNegative or kNegative into *sign and true; false (logged, *sign
+// The sign into *sign and true; false (logged, *sign
 // untouched) when no scratch buffer is free. Does not look at order.
-[[nodiscard]] bool ProbeSign(const LongNumber& x, std::uint8_t* sign);
+[[nodiscard]] bool ProbeSign(const LongNumber& x, NumberSign* sign);

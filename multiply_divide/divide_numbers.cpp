@@ -45,7 +45,7 @@ void NewtonStep(LongNumber& x, const LongNumber& d) {
 
 LongNumber DivideNumbers(const LongNumber& n, const LongNumber& d) {
   ++gWorkCounters.divisions;
-  Digit* scratch = AllocSlot(kSmallSlot);
+  Digit* scratch = AllocSlot(SlotKind::kSmall);
   if (scratch == nullptr) {
     WriteLogRecord(kNoScratchSlot);
     return LongNumber{};
@@ -60,7 +60,7 @@ LongNumber DivideNumbers(const LongNumber& n, const LongNumber& d) {
   // leave the guess no room; such operands are refused.
   if (!IsDividable(n) || !IsDividable(d) || !DigitsInSlot(x) || t == 0 ||
       z >= kGuessPositionLimit) {
-    FreeSlot(scratch, kSmallSlot);
+    FreeSlot(scratch, SlotKind::kSmall);
     return LongNumber{};  // x, still without digits, ends here
   }
   AppendFirstGuess(x, t, z, scratch);
@@ -70,7 +70,7 @@ LongNumber DivideNumbers(const LongNumber& n, const LongNumber& d) {
     const LongNumber quotient = MultiplyNumbers(x, n);
     AssignNumber(x, quotient);
   }
-  FreeSlot(scratch, kSmallSlot);
+  FreeSlot(scratch, SlotKind::kSmall);
   // The quotient is handed out as a clone made before x ends, as the result
   // frame hands out its working number.
   return CloneNumber(x);

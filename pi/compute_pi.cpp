@@ -33,8 +33,8 @@ struct PiNumbers {
 template <std::size_t N>
 LongNumber NumberWithDigits(const Digit (&digits)[N]) {
   LongNumber number = CreateNumber();
-  // A failed append (no slot, then no file: logged) leaves the number empty,
-  // and the run goes on with it.
+  // A failed append is logged where it fails; the run goes on with what the
+  // number holds.
   static_cast<void>(AppendDigits(number, 0, N - 1, digits));
   return number;
 }

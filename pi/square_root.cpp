@@ -17,8 +17,8 @@ constexpr int kHeronSteps = 15;
 LongNumber SquareRoot(const LongNumber& x) {
   ++gWorkCounters.squareRoots;
   LongNumber r = CreateNumber();
-  // A failed append (no slot, then no file: logged) leaves r empty, and the
-  // steps produce what they can from it.
+  // A failed append is logged where it fails; the steps go on with what r
+  // holds, as the run goes on after every logged failure.
   static_cast<void>(AppendDigits(r, 0, sizeof OneDigits - 1, OneDigits));
   for (int step = 0; step < kHeronSteps; ++step) {
     LongNumber quotient = DivideNumbers(x, r);

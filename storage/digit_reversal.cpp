@@ -83,7 +83,7 @@ void ToggleOrder(LongNumber& number) {
   // the ordinary creation of a number.
   LongNumber reversed = CreateNumber();
   if (!OpenTempFile(reversed)) return false;
-  Digit* block = AllocSlot(kSmallSlot);
+  Digit* block = AllocSlot(SlotKind::kSmall);
   if (block == nullptr) {
     WriteLogRecord(kNoSlotMisspelt);
     return false;
@@ -93,7 +93,7 @@ void ToggleOrder(LongNumber& number) {
     WriteLogRecord(kCloneCopyFailed);
     done = false;
   }
-  FreeSlot(block, kSmallSlot);
+  FreeSlot(block, SlotKind::kSmall);
   if (!done) return false;
   ToggleOrder(number);
   return true;

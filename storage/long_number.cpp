@@ -24,7 +24,7 @@ void CopyShape(LongNumber& destination, const LongNumber& source) {
 // none is free and leaves slot null.
 void GiveSlotIfMissing(LongNumber& destination) {
   if (destination.slot != nullptr) return;
-  destination.slot = AllocSlot(kLargeSlot);
+  destination.slot = AllocSlot(SlotKind::kLarge);
   if (destination.slot == nullptr) {
     WriteLogRecord(kNoSlotMisspelt);
   }
@@ -101,7 +101,7 @@ void TakeOver(LongNumber& to, LongNumber& from) noexcept {
 
 LongNumber CreateNumber() {
   LongNumber number;  // empty name, no slot, no file, order 0, count 0
-  number.slot = AllocSlot(kLargeSlot);
+  number.slot = AllocSlot(SlotKind::kLarge);
   if (number.slot != nullptr) {
     number.hasSlot = 1;
     number.inSlot = 1;
@@ -147,7 +147,7 @@ void AssignNumber(LongNumber& destination, const LongNumber& source) {
 // and closes no handle that has been reused. A file that cannot be deleted
 // stays on disk and is logged like any other failed file call.
 void ReleaseNumber(LongNumber& number) noexcept {
-  FreeSlot(number.slot, kLargeSlot);  // a null slot is ignored
+  FreeSlot(number.slot, SlotKind::kLarge);  // a null slot is ignored
   if (number.file != kInvalidFile) {
     PlatClose(number.file);
     if (!PlatDeleteFile(number.fileName.c_str())) {

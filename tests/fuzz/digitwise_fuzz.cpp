@@ -41,13 +41,13 @@ class LargeSlotsTaken {
  public:
   explicit LargeSlotsTaken(bool take) {
     while (take) {
-      Digit* slot = AllocSlot(kLargeSlot);
+      Digit* slot = AllocSlot(SlotKind::kLarge);
       if (slot == nullptr) break;
       slots_.push_back(slot);
     }
   }
   ~LargeSlotsTaken() {
-    for (Digit* slot : slots_) FreeSlot(slot, kLargeSlot);
+    for (Digit* slot : slots_) FreeSlot(slot, SlotKind::kLarge);
   }
   LargeSlotsTaken(const LargeSlotsTaken&) = delete;
   LargeSlotsTaken& operator=(const LargeSlotsTaken&) = delete;

@@ -72,7 +72,7 @@ class Session {
   ~Session() {
     FaultReset();
     for (Entry& entry : numbers_) ReleaseNumber(entry.number);
-    for (Digit* slot : held_) FreeSlot(slot, kLargeSlot);
+    for (Digit* slot : held_) FreeSlot(slot, SlotKind::kLarge);
     FuzzCheck(FuzzSlotsTaken() == 0, "a slot was not given back");
     FuzzCheck(FuzzTempFiles().empty(), "a temporary digit file was left");
   }
@@ -292,13 +292,13 @@ class Session {
   // Takes a number of the free large slots, or gives back all taken ones.
   void HoldOrFreeLargeSlots() {
     if (!held_.empty()) {
-      for (Digit* slot : held_) FreeSlot(slot, kLargeSlot);
+      for (Digit* slot : held_) FreeSlot(slot, SlotKind::kLarge);
       held_.clear();
       return;
     }
     const int take = data_.ConsumeIntegralInRange<int>(1, 20);
     for (int i = 0; i < take; ++i) {
-      Digit* slot = AllocSlot(kLargeSlot);
+      Digit* slot = AllocSlot(SlotKind::kLarge);
       if (slot == nullptr) break;
       held_.push_back(slot);
     }

@@ -294,7 +294,7 @@ TEST_F(MultiplyDivideTest, OneDividedByOneIsExactlyOne) {
 
 TEST_F(MultiplyDivideTest, DivisionWithoutAScratchBufferGivesAnEmptyQuotient) {
   LongNumber one = MakeNumber({0, 0, 0, 1});
-  std::optional<SlotsTaken> taken(std::in_place, kSmallSlot);
+  std::optional<SlotsTaken> taken(std::in_place, SlotKind::kSmall);
   const std::size_t before = Records().size();
   LongNumber quotient = DivideNumbers(one, one);
   EXPECT_EQ(quotient.count, 0u);

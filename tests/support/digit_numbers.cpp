@@ -40,10 +40,9 @@ Positions DigitsOf(const LongNumber& number) {
   return out;
 }
 
-SlotsTaken::SlotsTaken(std::uint8_t kind, std::uint32_t leaveFree)
-    : kind_(kind) {
+SlotsTaken::SlotsTaken(SlotKind kind, std::uint32_t leaveFree) : kind_(kind) {
   const std::uint32_t total =
-      kind == kSmallSlot ? kSmallSlotCount : kLargeSlotCount;
+      kind == SlotKind::kSmall ? kSmallSlotCount : kLargeSlotCount;
   while (taken_.size() + leaveFree < total) {
     Digit* slot = AllocSlot(kind);
     if (slot == nullptr) break;

@@ -51,7 +51,7 @@ void NoteFire(PlatFile file) {
 }
 
 void OnCallFire(FaultCall, PlatFile file) { NoteFire(file); }
-void OnSlotFire(std::uint8_t) { NoteFire(kInvalidFile); }
+void OnSlotFire(SlotKind) { NoteFire(kInvalidFile); }
 
 void Arm(const InjectedFault& fault) {
   if (fault.target.isSlot) {
@@ -206,7 +206,7 @@ FaultTarget FaultTarget::Call(FaultCall call) {
   return target;
 }
 
-FaultTarget FaultTarget::Slot(std::uint8_t slotKind) {
+FaultTarget FaultTarget::Slot(SlotKind slotKind) {
   FaultTarget target;
   target.isSlot = true;
   target.slotKind = slotKind;
@@ -214,7 +214,7 @@ FaultTarget FaultTarget::Slot(std::uint8_t slotKind) {
 }
 
 std::string FaultTarget::Name() const {
-  if (isSlot) return slotKind == kSmallSlot ? "smallslot" : "largeslot";
+  if (isSlot) return slotKind == SlotKind::kSmall ? "smallslot" : "largeslot";
   return FaultCallName(call);
 }
 
@@ -227,7 +227,7 @@ std::string Describe(const InjectedFault& fault) {
 }
 
 std::uint32_t RunOutcome::CallsOf(const FaultTarget& target) const {
-  if (target.isSlot) return slotRequests[target.slotKind];
+  if (target.isSlot) return slotRequests[static_cast<int>(target.slotKind)];
   return calls[static_cast<int>(target.call)];
 }
 
@@ -278,8 +278,9 @@ RunOutcome RunWholeComputationIn(const ScratchDir& scratch,
   for (int k = 0; k < static_cast<int>(FaultCall::kCount); ++k) {
     outcome.calls[k] = FaultCalls(static_cast<FaultCall>(k));
   }
-  for (std::uint8_t kind = 0; kind < kSlotKindCount; ++kind) {
-    outcome.slotRequests[kind] = SlotRequests(kind);
+  for (int k = 0; k < kSlotKindCount; ++k) {
+    const auto kind = static_cast<SlotKind>(k);
+    outcome.slotRequests[k] = SlotRequests(kind);
     outcome.fired += SlotFaultsFired(kind);
   }
   outcome.fired += FaultsFired();

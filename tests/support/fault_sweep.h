@@ -20,10 +20,10 @@
 struct FaultTarget {
   bool isSlot = false;
   FaultCall call = FaultCall::kCount;
-  std::uint8_t slotKind = 0;
+  SlotKind slotKind = SlotKind::kSmall;
 
   static FaultTarget Call(FaultCall call);
-  static FaultTarget Slot(std::uint8_t slotKind);
+  static FaultTarget Slot(SlotKind slotKind);
   std::string Name() const;
 };
 
