@@ -45,11 +45,13 @@ LongNumber CombineNumbers(const LongNumber& a, const LongNumber& b,
     for (std::uint32_t j = blocks; j-- > 0;) {
       const std::uint32_t first = j * kBlockDigits;
       const std::uint32_t last = first + kBlockDigits - 1;
-      ReadDigitRange(a, first, last, bufferA);
-      ReadDigitRange(b, first, last, bufferB);
+      // A failed read or append (logged when a file transfer fails) does
+      // not stop the walk: the run goes on with what it has.
+      static_cast<void>(ReadDigitRange(a, first, last, bufferA));
+      static_cast<void>(ReadDigitRange(b, first, last, bufferB));
       Digit sum[kBlockDigits];
       carry = CombineBlock(bufferA, bufferB, kind.subtrahendSign, carry, sum);
-      AppendDigits(working, 0, kBlockDigits - 1, sum);
+      static_cast<void>(AppendDigits(working, 0, kBlockDigits - 1, sum));
     }
     if (carry != 0) WriteLogRecord(kind.overflowMessage);
   });

@@ -10,5 +10,6 @@
 
 #include "storage/long_number.h"
 
-LongNumber AddNumbers(const LongNumber& a, const LongNumber& b);
-LongNumber SubtractNumbers(const LongNumber& a, const LongNumber& b);
+[[nodiscard]] LongNumber AddNumbers(const LongNumber& a, const LongNumber& b);
+[[nodiscard]] LongNumber SubtractNumbers(const LongNumber& a,
+                                         const LongNumber& b);

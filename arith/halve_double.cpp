@@ -31,32 +31,37 @@ Digit DoubleBlock(const Digit* in, Digit* out, Digit carry) {
 }  // namespace
 
 LongNumber HalveNumber(const LongNumber& x) {
-  return BuildInResultFrame(
-      kNoScratchSlot, [&](Digit* bufferA, Digit* bufferB, LongNumber& working) {
-        const std::uint32_t blocks = BlockCount(x.count);
-        Digit remainder = 0;
-        for (std::uint32_t j = 0; j < blocks; ++j) {
-          const std::uint32_t first = j * kBlockDigits;
-          ReadDigitRange(x, first, first + kBlockDigits - 1, bufferA);
-          remainder = HalveBlock(bufferA, bufferB, remainder);
-          AppendDigits(working, 0, kBlockDigits - 1, bufferB);
-        }
-        // The blocks went in most significant first: reverse them into working
-        // order. The reversal toggles order, which must read 0 afterwards.
-        ReverseDigits(working);
-        working.order = 0;
-      });
+  return BuildInResultFrame(kNoScratchSlot, [&](Digit* bufferA, Digit* bufferB,
+                                                LongNumber& working) {
+    const std::uint32_t blocks = BlockCount(x.count);
+    Digit remainder = 0;
+    for (std::uint32_t j = 0; j < blocks; ++j) {
+      const std::uint32_t first = j * kBlockDigits;
+      // A failed read or append does not stop the walk.
+      static_cast<void>(
+          ReadDigitRange(x, first, first + kBlockDigits - 1, bufferA));
+      remainder = HalveBlock(bufferA, bufferB, remainder);
+      static_cast<void>(AppendDigits(working, 0, kBlockDigits - 1, bufferB));
+    }
+    // The blocks went in most significant first: reverse them into working
+    // order. The reversal toggles order, which must read 0 afterwards,
+    // also when the reversal failed.
+    static_cast<void>(ReverseDigits(working));
+    working.order = 0;
+  });
 }
 
 LongNumber DoubleNumber(const LongNumber& x) {
-  return BuildInResultFrame(
-      kNoScratchSlot, [&](Digit* bufferA, Digit* bufferB, LongNumber& working) {
-        Digit carry = 0;
-        for (std::uint32_t j = BlockCount(x.count); j-- > 0;) {
-          const std::uint32_t first = j * kBlockDigits;
-          ReadDigitRange(x, first, first + kBlockDigits - 1, bufferA);
-          carry = DoubleBlock(bufferA, bufferB, carry);
-          AppendDigits(working, 0, kBlockDigits - 1, bufferB);
-        }
-      });
+  return BuildInResultFrame(kNoScratchSlot, [&](Digit* bufferA, Digit* bufferB,
+                                                LongNumber& working) {
+    Digit carry = 0;
+    for (std::uint32_t j = BlockCount(x.count); j-- > 0;) {
+      const std::uint32_t first = j * kBlockDigits;
+      // A failed read or append does not stop the walk.
+      static_cast<void>(
+          ReadDigitRange(x, first, first + kBlockDigits - 1, bufferA));
+      carry = DoubleBlock(bufferA, bufferB, carry);
+      static_cast<void>(AppendDigits(working, 0, kBlockDigits - 1, bufferB));
+    }
+  });
 }

@@ -10,5 +10,5 @@
 
 #include "storage/long_number.h"
 
-LongNumber HalveNumber(const LongNumber& x);
-LongNumber DoubleNumber(const LongNumber& x);
+[[nodiscard]] LongNumber HalveNumber(const LongNumber& x);
+[[nodiscard]] LongNumber DoubleNumber(const LongNumber& x);

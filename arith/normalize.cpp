@@ -11,13 +11,14 @@ namespace {
 
 // Rewrites one block (index 0 its least significant position) with the carry
 // of the less significant blocks, and leaves the carry for the next one. With
-// sign kNotNegative each position becomes (digit + carry) floor-divided by 10;
-// with kNegative, (carry - digit), the digit-wise negation with borrows.
-void PropagateCarryBlock(Digit* block, std::uint8_t sign, Digit& carry) {
+// a number not negative each position becomes (digit + carry) floor-divided
+// by 10; for a negative one, (carry - digit), the digit-wise negation with
+// borrows.
+void PropagateCarryBlock(Digit* block, NumberSign sign, Digit& carry) {
   Digit c = carry;
   for (std::uint32_t k = 0; k < kBlockDigits; ++k) {
-    const auto v =
-        static_cast<Digit>(sign == kNotNegative ? block[k] + c : c - block[k]);
+    const auto v = static_cast<Digit>(
+        sign == NumberSign::kNotNegative ? block[k] + c : c - block[k]);
     auto q = static_cast<Digit>(v / 10);
     auto d = static_cast<Digit>(v - 10 * q);
     if (d < 0) {  // round the quotient down so the digit lands in 0..9
@@ -32,23 +33,27 @@ void PropagateCarryBlock(Digit* block, std::uint8_t sign, Digit& carry) {
 
 }  // namespace
 
-std::uint32_t NormalizeNumber(LongNumber& x) {
-  if (!InWorkingOrder(x)) return 0;
-  std::uint8_t sign = kNotNegative;
-  ProbeSign(x, &sign);
-  Digit* buffer = AllocSlot(kSmallSlot);
+bool NormalizeNumber(LongNumber& x) {
+  if (!InWorkingOrder(x)) return true;
+  NumberSign sign = NumberSign::kNotNegative;
+  // Without a scratch block for the probe (logged) the number is taken as not
+  // negative.
+  static_cast<void>(ProbeSign(x, &sign));
+  Digit* buffer = AllocSlot(SlotKind::kSmall);
   if (buffer == nullptr) {
     WriteLogRecord(kNoScratchSlot);
-    return 1;
+    return false;
   }
   Digit carry = 0;
   for (std::uint32_t j = BlockCount(x.count); j-- > 0;) {
     const std::uint32_t first = j * kBlockDigits;
     const std::uint32_t last = first + kBlockDigits - 1;
-    ReadDigitRange(x, first, last, buffer);
+    // A failed read or write (logged when a file transfer fails) does not
+    // stop the walk: the run goes on with what it has.
+    static_cast<void>(ReadDigitRange(x, first, last, buffer));
     PropagateCarryBlock(buffer, sign, carry);
-    WriteDigitRange(x, first, last, buffer);
+    static_cast<void>(WriteDigitRange(x, first, last, buffer));
   }
-  FreeSlot(buffer, kSmallSlot);
-  return 0;
+  FreeSlot(buffer, SlotKind::kSmall);
+  return true;
 }

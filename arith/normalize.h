@@ -7,6 +7,7 @@
 
 #include "storage/long_number.h"
 
-// 0 done (or nothing to do), 1 no scratch buffer (logged; x unchanged). count
-// and order stay; a carry left after position 0 is dropped.
-std::uint32_t NormalizeNumber(LongNumber& x);
+// True when done (or nothing to do); false when no scratch buffer was free
+// (logged; x unchanged). count and order stay; a carry left after position 0
+// is dropped.
+[[nodiscard]] bool NormalizeNumber(LongNumber& x);

@@ -1,18 +1,20 @@
 // Opening and closing the result frame of the digit-wise operations.
 #include "arith/result_frame.h"
 
+#include <utility>
+
 #include "diagnostics/diag_log.h"
 
 bool OpenResultFrame(const LogMessage& slotMessage, ResultFrame* frame) {
-  frame->bufferA = AllocSlot(kSmallSlot);
+  frame->bufferA = AllocSlot(SlotKind::kSmall);
   if (frame->bufferA == nullptr) {
     WriteLogRecord(slotMessage);
     return false;
   }
-  frame->bufferB = AllocSlot(kSmallSlot);
+  frame->bufferB = AllocSlot(SlotKind::kSmall);
   if (frame->bufferB == nullptr) {
     WriteLogRecord(slotMessage);
-    FreeSlot(frame->bufferA, kSmallSlot);
+    FreeSlot(frame->bufferA, SlotKind::kSmall);
     frame->bufferA = nullptr;
     return false;
   }
@@ -20,12 +22,13 @@ bool OpenResultFrame(const LogMessage& slotMessage, ResultFrame* frame) {
   return true;
 }
 
+// The result is cloned before the working number ends: a working number in
+// its slot passes the slot on, one in its file is copied first.
 LongNumber CloseResultFrame(ResultFrame* frame) {
-  FreeSlot(frame->bufferA, kSmallSlot);
-  FreeSlot(frame->bufferB, kSmallSlot);
+  FreeSlot(frame->bufferA, SlotKind::kSmall);
+  FreeSlot(frame->bufferB, SlotKind::kSmall);
   frame->bufferA = nullptr;
   frame->bufferB = nullptr;
-  LongNumber result = CloneNumber(frame->working);
-  ReleaseNumber(frame->working);
-  return result;
+  const LongNumber working = std::move(frame->working);
+  return CloneNumber(working);
 }

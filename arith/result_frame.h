@@ -24,14 +24,17 @@ struct ResultFrame {
 
 // Takes both buffers and the working number; false (after logging
 // slotMessage) when a buffer could not be had.
-bool OpenResultFrame(const LogMessage& slotMessage, ResultFrame* frame);
-// Gives the buffers back and turns the working number into the result.
-LongNumber CloseResultFrame(ResultFrame* frame);
+[[nodiscard]] bool OpenResultFrame(const LogMessage& slotMessage,
+                                   ResultFrame* frame);
+// Gives the buffers back and turns the working number into the result; the
+// frame's working number is left empty.
+[[nodiscard]] LongNumber CloseResultFrame(ResultFrame* frame);
 
 // Runs walk(bufferA, bufferB, working) inside a frame and returns the result,
 // or an empty number when the buffers could not be had.
 template <typename Walk>
-LongNumber BuildInResultFrame(const LogMessage& slotMessage, Walk&& walk) {
+[[nodiscard]] LongNumber BuildInResultFrame(const LogMessage& slotMessage,
+                                            Walk&& walk) {
   ResultFrame frame;
   if (!OpenResultFrame(slotMessage, &frame)) return LongNumber{};
   walk(frame.bufferA, frame.bufferB, frame.working);

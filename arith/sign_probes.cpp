@@ -15,15 +15,16 @@ struct LeadingDigit {
 
 // Scans positions 0..99 of x through a scratch buffer. False (logged) when no
 // buffer is free.
-bool FindLeadingDigit(const LongNumber& x, LeadingDigit* found) {
-  Digit* buffer = AllocSlot(kSmallSlot);
+[[nodiscard]] bool FindLeadingDigit(const LongNumber& x, LeadingDigit* found) {
+  Digit* buffer = AllocSlot(SlotKind::kSmall);
   if (buffer == nullptr) {
     WriteLogRecord(kNoScratchSlot);
     return false;
   }
   *found = LeadingDigit{};
   if (x.count != 0) {
-    ReadDigitRange(x, 0, kBlockDigits - 1, buffer);
+    // A failed read (logged when a file read fails) does not stop the scan.
+    static_cast<void>(ReadDigitRange(x, 0, kBlockDigits - 1, buffer));
     // In working order position p of the block sits at index 99 - p.
     for (std::uint32_t p = 0; p < kBlockDigits; ++p) {
       const Digit d = buffer[kBlockDigits - 1 - p];
@@ -33,27 +34,26 @@ bool FindLeadingDigit(const LongNumber& x, LeadingDigit* found) {
       }
     }
   }
-  FreeSlot(buffer, kSmallSlot);
+  FreeSlot(buffer, SlotKind::kSmall);
   return true;
 }
 
 }  // namespace
 
-std::uint32_t ProbeTopDigit(const LongNumber& x, Digit* digit,
-                            std::uint32_t* position) {
+bool ProbeTopDigit(const LongNumber& x, Digit* digit, std::uint32_t* position) {
   *digit = 1;
   *position = 1;
-  if (!InWorkingOrder(x)) return 0;
+  if (!InWorkingOrder(x)) return true;
   LeadingDigit found;
-  if (!FindLeadingDigit(x, &found)) return 1;
+  if (!FindLeadingDigit(x, &found)) return false;
   *digit = found.digit;
   *position = found.position;
-  return 0;
+  return true;
 }
 
-std::uint32_t ProbeSign(const LongNumber& x, std::uint8_t* sign) {
+bool ProbeSign(const LongNumber& x, NumberSign* sign) {
   LeadingDigit found;
-  if (!FindLeadingDigit(x, &found)) return 1;
-  *sign = found.digit < 0 ? kNegative : kNotNegative;
-  return 0;
+  if (!FindLeadingDigit(x, &found)) return false;
+  *sign = found.digit < 0 ? NumberSign::kNegative : NumberSign::kNotNegative;
+  return true;
 }

@@ -7,19 +7,22 @@
 
 #include "storage/long_number.h"
 
-// Sign indicator values; consumers treat anything but kNotNegative as negative.
-inline constexpr std::uint8_t kNotNegative = 1;
-inline constexpr std::uint8_t kNegative = 0;
+// What ProbeSign finds.
+enum class NumberSign : std::uint8_t {
+  kNegative,
+  kNotNegative,
+};
 
 // Position reported when positions 0..99 hold no non-zero digit.
 inline constexpr std::uint32_t kNoLeadingDigit = 10000;
 
 // The leading non-zero digit (sign included) and its position. Outputs start
 // as digit 1, position 1, and stay so for a number in order 1 (not read, 0) or
-// when no scratch buffer is free (logged, 1). An empty number, or one whose
-// first block is all zeros, gives digit 0 and kNoLeadingDigit. Result 0 or 1.
-std::uint32_t ProbeTopDigit(const LongNumber& x, Digit* digit,
-                            std::uint32_t* position);
-// kNotNegative or kNegative into *sign; result 1 (logged, *sign untouched)
-// when no scratch buffer is free. Does not look at order.
-std::uint32_t ProbeSign(const LongNumber& x, std::uint8_t* sign);
+// when no scratch buffer is free (logged, false). An empty number, or one
+// whose first block is all zeros, gives digit 0 and kNoLeadingDigit. True
+// unless the buffer was missing.
+[[nodiscard]] bool ProbeTopDigit(const LongNumber& x, Digit* digit,
+                                 std::uint32_t* position);
+// The sign into *sign and true; false (logged, *sign
+// untouched) when no scratch buffer is free. Does not look at order.
+[[nodiscard]] bool ProbeSign(const LongNumber& x, NumberSign* sign);

@@ -41,7 +41,9 @@ Text16 LogFolderPath() {
 Text16 LogFilePath(const Text16& name) {
   const Text16 folder = LogFolderPath();
   if (folder.empty()) return name;
-  PlatCreateDirectory(folder.c_str());  // an existing folder is fine
+  // Fails for a folder that exists, which is fine: whether there is a folder
+  // to use is asked next.
+  static_cast<void>(PlatCreateDirectory(folder.c_str()));
   if (!PlatIsDirectory(folder.c_str())) return name;
   Text16 path = folder;
   path.push_back(PlatPathSeparator());
@@ -87,13 +89,17 @@ void CreateLogFile(const Text16& path) {
     return;
   }
   if (size > 0) {  // written meanwhile by a writer that takes no hold
-    PlatSeekToEnd(file);
+    // Records go after what is there; one that cannot seek writes where it
+    // stands, which is no reason to keep the log silent.
+    static_cast<void>(PlatSeekToEnd(file));
     TheDiagLog().logFile = file;
     TheDiagLog().openStatus = kLogOpen;
     return;
   }
   std::uint32_t written = 0;
-  PlatWrite(file, kByteOrderMark, sizeof kByteOrderMark, &written);
+  // What counts is whether the whole mark reached the file.
+  static_cast<void>(
+      PlatWrite(file, kByteOrderMark, sizeof kByteOrderMark, &written));
   if (written < sizeof kByteOrderMark) {
     RecordOpenFailure(file, kLogMarkFailed,
                       u"WriteFile failed LastErrorCode=%ld");
@@ -131,9 +137,10 @@ void WriteLogRecord(std::u16string_view message, std::uint32_t comCode,
   // The record is lost. Its first bytes would make every later record read
   // as part of it, so the log goes back to the end of the last whole record.
   std::uint64_t size = 0;
+  // When the cut fails too, nothing more can be done for the log.
   if (written > 0 && PlatFileSize(file, &size) && size >= written) {
-    PlatSetFileSize(file, size - written);
-    PlatSeekToEnd(file);
+    static_cast<void>(PlatSetFileSize(file, size - written));
+    static_cast<void>(PlatSeekToEnd(file));
   }
 }
 

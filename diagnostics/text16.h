@@ -33,7 +33,7 @@ using Text16 = std::basic_string<char16_t, std::char_traits<char16_t>,
 // Ends the process abnormally: memory for a text could not be had.
 [[noreturn]] void TextStorageExhausted();
 
-void* TextStorageAlloc(std::size_t bytes);
+[[nodiscard]] void* TextStorageAlloc(std::size_t bytes);
 void TextStorageFree(void* block);
 
 template <typename T>
@@ -65,5 +65,5 @@ struct FormatArg {
 // %u, %lu, %X, %lX, %%, with an optional '0' flag and a field width ("%05d").
 // %X and %lX print the low 32 bits as unsigned upper-case hexadecimal without
 // leading zeros; %d and %ld print the value as signed decimal.
-Text16 FormatText(std::u16string_view format,
-                  std::initializer_list<FormatArg> args);
+[[nodiscard]] Text16 FormatText(std::u16string_view format,
+                                std::initializer_list<FormatArg> args);

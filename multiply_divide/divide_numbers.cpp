@@ -27,28 +27,25 @@ bool IsDividable(const LongNumber& x) {
 void AppendFirstGuess(LongNumber& x, Digit t, std::uint32_t z,
                       const Digit* zeros) {
   const auto q = static_cast<Digit>(10 / t);
-  AppendDigits(x, 0, 0, &q);
-  AppendDigits(x, 0, kGuessPositionLimit - z - 1, zeros);
+  // x is empty and in its slot, with room for both appends.
+  static_cast<void>(AppendDigits(x, 0, 0, &q));
+  static_cast<void>(AppendDigits(x, 0, kGuessPositionLimit - z - 1, zeros));
 }
 
-// One step x <- 2x - d*x^2, its temporaries released newest first.
+// One step x <- 2x - d*x^2; its temporaries end with it, newest first.
 void NewtonStep(LongNumber& x, const LongNumber& d) {
   LongNumber square = SquareNumber(x);
   LongNumber product = MultiplyNumbers(d, square);
   LongNumber twice = DoubleNumber(x);
   LongNumber next = SubtractNumbers(twice, product);
   AssignNumber(x, next);
-  ReleaseNumber(next);
-  ReleaseNumber(twice);
-  ReleaseNumber(product);
-  ReleaseNumber(square);
 }
 
 }  // namespace
 
 LongNumber DivideNumbers(const LongNumber& n, const LongNumber& d) {
   ++gWorkCounters.divisions;
-  Digit* scratch = AllocSlot(kSmallSlot);
+  Digit* scratch = AllocSlot(SlotKind::kSmall);
   if (scratch == nullptr) {
     WriteLogRecord(kNoScratchSlot);
     return LongNumber{};
@@ -56,23 +53,25 @@ LongNumber DivideNumbers(const LongNumber& n, const LongNumber& d) {
   LongNumber x = CreateNumber();
   Digit t = 1;
   std::uint32_t z = 1;
-  ProbeTopDigit(d, &t, &z);
+  // Without a scratch block for the probe (logged) the first guess comes
+  // from t = 1 at z = 1.
+  static_cast<void>(ProbeTopDigit(d, &t, &z));
   // A divisor without a leading digit in reach would divide 10 by zero or
   // leave the guess no room; such operands are refused.
   if (!IsDividable(n) || !IsDividable(d) || !DigitsInSlot(x) || t == 0 ||
       z >= kGuessPositionLimit) {
-    ReleaseNumber(x);
-    FreeSlot(scratch, kSmallSlot);
-    return LongNumber{};
+    FreeSlot(scratch, SlotKind::kSmall);
+    return LongNumber{};  // x, still without digits, ends here
   }
   AppendFirstGuess(x, t, z, scratch);
   for (int step = 0; step < kNewtonSteps; ++step) NewtonStep(x, d);
 
-  LongNumber quotient = MultiplyNumbers(x, n);
-  AssignNumber(x, quotient);
-  ReleaseNumber(quotient);
-  FreeSlot(scratch, kSmallSlot);
-  LongNumber result = CloneNumber(x);
-  ReleaseNumber(x);
-  return result;
+  {
+    const LongNumber quotient = MultiplyNumbers(x, n);
+    AssignNumber(x, quotient);
+  }
+  FreeSlot(scratch, SlotKind::kSmall);
+  // The quotient is handed out as a clone made before x ends, as the result
+  // frame hands out its working number.
+  return CloneNumber(x);
 }

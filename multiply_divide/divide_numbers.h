@@ -16,4 +16,5 @@
 
 #include "storage/long_number.h"
 
-LongNumber DivideNumbers(const LongNumber& n, const LongNumber& d);
+[[nodiscard]] LongNumber DivideNumbers(const LongNumber& n,
+                                       const LongNumber& d);

@@ -19,19 +19,13 @@ bool IsMultipliable(const LongNumber& x) {
   return InWorkingOrder(x) && DigitsInSlot(x) && x.count <= kSlotCapacity;
 }
 
-// Two fresh numbers, or false when either got no large slot.
-bool CreateInSlots(LongNumber* first, LongNumber* second) {
-  *first = CreateNumber();
-  *second = CreateNumber();
-  return DigitsInSlot(*first) && DigitsInSlot(*second);
-}
-
 // Turns the engine's product in result's slot (productCount positions, most
 // significant first) back into a number on the common scale.
 void FinishProduct(LongNumber& result, std::uint64_t productCount) {
   result.count = static_cast<std::uint32_t>(
       std::min<std::uint64_t>(productCount, result.capacity));
-  ReverseDigits(result);
+  // The digits are in the result's slot, where a reversal cannot fail.
+  static_cast<void>(ReverseDigits(result));
   result.count = result.count > kDroppedTopPositions
                      ? result.count - kDroppedTopPositions
                      : 0;
@@ -46,16 +40,16 @@ LongNumber MultiplyNumbers(const LongNumber& a, const LongNumber& b) {
       std::uint64_t{a.count} + b.count < 4) {
     return LongNumber{};
   }
-  LongNumber result, copy;
-  if (!CreateInSlots(&result, &copy)) {
-    ReleaseNumber(copy);
-    ReleaseNumber(result);
-    return LongNumber{};
-  }
+  // The working copy of b ends with the call, before the result it helped
+  // to make is used.
+  LongNumber result = CreateNumber();
+  LongNumber copy = CreateNumber();
+  if (!DigitsInSlot(result) || !DigitsInSlot(copy)) return LongNumber{};
   AssignNumber(result, a);
   AssignNumber(copy, b);
-  ReverseDigits(result);
-  ReverseDigits(copy);
+  // Both hold their digits in their slots, where a reversal cannot fail.
+  static_cast<void>(ReverseDigits(result));
+  static_cast<void>(ReverseDigits(copy));
   // A refused product is logged by the engine and leaves the result its
   // digits, which is all this caller does about it.
   static_cast<void>(
@@ -63,7 +57,6 @@ LongNumber MultiplyNumbers(const LongNumber& a, const LongNumber& b) {
                 static_cast<std::int32_t>(copy.count), result.slot,
                 static_cast<std::int32_t>(result.capacity)));
   FinishProduct(result, std::uint64_t{a.count} + b.count - 1);
-  ReleaseNumber(copy);
   return result;
 }
 
@@ -71,12 +64,10 @@ LongNumber SquareNumber(const LongNumber& x) {
   ++gWorkCounters.multiplications;
   if (!IsMultipliable(x) || x.count < 2) return LongNumber{};
   LongNumber result = CreateNumber();
-  if (!DigitsInSlot(result)) {
-    ReleaseNumber(result);
-    return LongNumber{};
-  }
+  if (!DigitsInSlot(result)) return LongNumber{};
   AssignNumber(result, x);
-  ReverseDigits(result);
+  // The digits are in the result's slot, where a reversal cannot fail.
+  static_cast<void>(ReverseDigits(result));
   // As for the product: a refused square is logged by the engine.
   static_cast<void>(
       SquareUseFFT(result.slot, static_cast<std::int32_t>(result.count),

@@ -17,5 +17,6 @@
 
 #include "storage/long_number.h"
 
-LongNumber MultiplyNumbers(const LongNumber& a, const LongNumber& b);
-LongNumber SquareNumber(const LongNumber& x);
+[[nodiscard]] LongNumber MultiplyNumbers(const LongNumber& a,
+                                         const LongNumber& b);
+[[nodiscard]] LongNumber SquareNumber(const LongNumber& x);

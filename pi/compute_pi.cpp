@@ -33,98 +33,88 @@ struct PiNumbers {
 template <std::size_t N>
 LongNumber NumberWithDigits(const Digit (&digits)[N]) {
   LongNumber number = CreateNumber();
-  AppendDigits(number, 0, N - 1, digits);
+  // A failed append is logged where it fails; the run goes on with what the
+  // number holds.
+  static_cast<void>(AppendDigits(number, 0, N - 1, digits));
   return number;
 }
 
-// One iteration, each step's temporaries released newest first.
+// One iteration. Each step's temporaries end with its block, newest first,
+// before the next step asks for slots.
 void Iterate(PiNumbers& n) {
   AssignNumber(n.aPrev, n.a);
-
-  LongNumber sum = AddNumbers(n.a, n.b);
-  LongNumber half = HalveNumber(sum);
-  AssignNumber(n.a, half);
-  ReleaseNumber(half);
-  ReleaseNumber(sum);
-
-  LongNumber product = MultiplyNumbers(n.b, n.aPrev);
-  LongNumber root = SquareRoot(product);
-  AssignNumber(n.b, root);
-  ReleaseNumber(root);
-  ReleaseNumber(product);
-
-  LongNumber step = SubtractNumbers(n.aPrev, n.a);
-  LongNumber square = SquareNumber(step);
-  LongNumber correction = MultiplyNumbers(square, n.p);
-  AssignNumber(n.aPrev, correction);
-  ReleaseNumber(correction);
-  ReleaseNumber(square);
-  ReleaseNumber(step);
-
-  LongNumber sumTerm = SubtractNumbers(n.t, n.aPrev);
-  AssignNumber(n.t, sumTerm);
-  ReleaseNumber(sumTerm);
-
-  LongNumber doubled = DoubleNumber(n.p);
+  {
+    const LongNumber sum = AddNumbers(n.a, n.b);
+    const LongNumber half = HalveNumber(sum);
+    AssignNumber(n.a, half);
+  }
+  {
+    const LongNumber product = MultiplyNumbers(n.b, n.aPrev);
+    const LongNumber root = SquareRoot(product);
+    AssignNumber(n.b, root);
+  }
+  {
+    const LongNumber step = SubtractNumbers(n.aPrev, n.a);
+    const LongNumber square = SquareNumber(step);
+    const LongNumber correction = MultiplyNumbers(square, n.p);
+    AssignNumber(n.aPrev, correction);
+  }
+  {
+    const LongNumber sumTerm = SubtractNumbers(n.t, n.aPrev);
+    AssignNumber(n.t, sumTerm);
+  }
+  const LongNumber doubled = DoubleNumber(n.p);
   AssignNumber(n.p, doubled);
-  ReleaseNumber(doubled);
 }
 
 // a := (a + b)^2 / 2 / 2 / t.
 void FinalQuotient(PiNumbers& n) {
-  LongNumber sum = AddNumbers(n.a, n.b);
-  LongNumber square = SquareNumber(sum);
-  AssignNumber(n.a, square);
-  ReleaseNumber(square);
-  ReleaseNumber(sum);
-
-  LongNumber half = HalveNumber(n.a);
-  LongNumber quarter = HalveNumber(half);
-  LongNumber quotient = DivideNumbers(quarter, n.t);
+  {
+    const LongNumber sum = AddNumbers(n.a, n.b);
+    const LongNumber square = SquareNumber(sum);
+    AssignNumber(n.a, square);
+  }
+  const LongNumber half = HalveNumber(n.a);
+  const LongNumber quarter = HalveNumber(half);
+  const LongNumber quotient = DivideNumbers(quarter, n.t);
   AssignNumber(n.a, quotient);
-  ReleaseNumber(quotient);
-  ReleaseNumber(quarter);
-  ReleaseNumber(half);
 }
 
 // Normalises the result, stores it most significant first and, when its
 // digits are in its slot, appends the zeros (spilling it into its file) and
 // flushes that file. When no file could be made for it (logged where that
 // failed) there is nothing to flush.
+//
+// Each step's failure is logged where it happens (a failed flush is not) and
+// the result, whatever it holds then, is released with the other numbers.
 void WriteOutResult(LongNumber& a, const Digit* zeros) {
-  NormalizeNumber(a);
-  ReverseDigits(a);
+  static_cast<void>(NormalizeNumber(a));
+  static_cast<void>(ReverseDigits(a));
   if (!DigitsInSlot(a)) return;
-  AppendDigits(a, 0, kAppendedZeros - 1, zeros);
-  if (a.file != kInvalidFile) PlatFlush(a.file);
+  static_cast<void>(AppendDigits(a, 0, kAppendedZeros - 1, zeros));
+  if (a.file != kInvalidFile) static_cast<void>(PlatFlush(a.file));
 }
 
 }  // namespace
 
-std::int32_t ComputePi() {
+bool ComputePi() {
   auto* zeros = static_cast<Digit*>(PlatLocalAlloc(kAppendedZeros, true));
-  if (zeros == nullptr) return kPiNoMemory;
+  if (zeros == nullptr) return false;
 
-  PiNumbers n;
-  n.a = NumberWithDigits(OneDigits);
-  n.b = NumberWithDigits(HalfDigits);
-  n.t = NumberWithDigits(QuarterDigits);
-  n.p = NumberWithDigits(OneDigits);
-  n.aPrev = CreateNumber();
-
-  LongNumber root = SquareRoot(n.b);
-  AssignNumber(n.b, root);
-  ReleaseNumber(root);
-
+  // Made in this order; they end in the opposite one when the run is done.
+  PiNumbers n{.a = NumberWithDigits(OneDigits),
+              .b = NumberWithDigits(HalfDigits),
+              .t = NumberWithDigits(QuarterDigits),
+              .p = NumberWithDigits(OneDigits),
+              .aPrev = CreateNumber()};
+  {
+    const LongNumber root = SquareRoot(n.b);
+    AssignNumber(n.b, root);
+  }
   for (int iteration = 0; iteration < kIterations; ++iteration) Iterate(n);
   FinalQuotient(n);
   WriteOutResult(n.a, zeros);
 
   PlatLocalFree(zeros);
-  ReleaseNumber(n.aPrev);
-  ReleaseNumber(n.p);
-  ReleaseNumber(n.t);
-  ReleaseNumber(n.b);
-  ReleaseNumber(n.a);
-  return kPiDone;
+  return true;  // the numbers end here, aPrev first and a (the result) last
 }

@@ -9,12 +9,7 @@
 // kept.
 #pragma once
 
-#include <cstdint>
-
-// ComputePi's results: the computation ran to its end (failures inside it
-// are only logged), or the output buffer could not be had and nothing was
+// True when the computation ran to its end (failures inside it are only
+// logged); false when its output buffer could not be had and nothing was
 // computed.
-inline constexpr std::int32_t kPiDone = 0;
-inline constexpr std::int32_t kPiNoMemory = 3;
-
-std::int32_t ComputePi();
+[[nodiscard]] bool ComputePi();

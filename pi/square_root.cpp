@@ -17,15 +17,14 @@ constexpr int kHeronSteps = 15;
 LongNumber SquareRoot(const LongNumber& x) {
   ++gWorkCounters.squareRoots;
   LongNumber r = CreateNumber();
-  AppendDigits(r, 0, sizeof OneDigits - 1, OneDigits);
+  // A failed append is logged where it fails; the steps go on with what r
+  // holds, as the run goes on after every logged failure.
+  static_cast<void>(AppendDigits(r, 0, sizeof OneDigits - 1, OneDigits));
   for (int step = 0; step < kHeronSteps; ++step) {
     LongNumber quotient = DivideNumbers(x, r);
     LongNumber sum = AddNumbers(r, quotient);
     LongNumber half = HalveNumber(sum);
     AssignNumber(r, half);
-    ReleaseNumber(half);
-    ReleaseNumber(sum);
-    ReleaseNumber(quotient);
-  }
+  }  // the step's numbers end newest first
   return r;
 }

@@ -9,4 +9,4 @@
 
 #include "storage/long_number.h"
 
-LongNumber SquareRoot(const LongNumber& x);
+[[nodiscard]] LongNumber SquareRoot(const LongNumber& x);

@@ -112,42 +112,45 @@ struct PlatformCalls {
 };
 
 // The backend's own table, whatever is installed.
-const PlatformCalls& PlatformNative();
+[[nodiscard]] const PlatformCalls& PlatformNative();
 // The table in use.
-const PlatformCalls& PlatformCurrent();
+[[nodiscard]] const PlatformCalls& PlatformCurrent();
 // Installs a table (for tests) and returns the previous one; null restores the
 // backend's table.
 const PlatformCalls* PlatformInstall(const PlatformCalls* calls);
 
 // Thin wrappers over the table in use, so call sites read like plain calls.
-PlatFile PlatOpenFile(const PlatChar* name, PlatCreate how, PlatShare share);
-bool PlatReadAt(PlatFile file, std::uint64_t offset, void* buffer,
-                std::uint32_t n, std::uint32_t* moved);
-bool PlatWriteAt(PlatFile file, std::uint64_t offset, const void* buffer,
-                 std::uint32_t n, std::uint32_t* moved);
-bool PlatWrite(PlatFile file, const void* buffer, std::uint32_t n,
-               std::uint32_t* moved);
-bool PlatSeekToEnd(PlatFile file);
-bool PlatFileSize(PlatFile file, std::uint64_t* size);
-bool PlatFlush(PlatFile file);
-bool PlatSetFileSize(PlatFile file, std::uint64_t size);
-bool PlatHoldExclusive(PlatFile file);
-bool PlatIsSoleRegularFile(PlatFile file);
+// Every result must be looked at: a failed call says so only through it.
+[[nodiscard]] PlatFile PlatOpenFile(const PlatChar* name, PlatCreate how,
+                                    PlatShare share);
+[[nodiscard]] bool PlatReadAt(PlatFile file, std::uint64_t offset, void* buffer,
+                              std::uint32_t n, std::uint32_t* moved);
+[[nodiscard]] bool PlatWriteAt(PlatFile file, std::uint64_t offset,
+                               const void* buffer, std::uint32_t n,
+                               std::uint32_t* moved);
+[[nodiscard]] bool PlatWrite(PlatFile file, const void* buffer, std::uint32_t n,
+                             std::uint32_t* moved);
+[[nodiscard]] bool PlatSeekToEnd(PlatFile file);
+[[nodiscard]] bool PlatFileSize(PlatFile file, std::uint64_t* size);
+[[nodiscard]] bool PlatFlush(PlatFile file);
+[[nodiscard]] bool PlatSetFileSize(PlatFile file, std::uint64_t size);
+[[nodiscard]] bool PlatHoldExclusive(PlatFile file);
+[[nodiscard]] bool PlatIsSoleRegularFile(PlatFile file);
 void PlatClose(PlatFile file);
-bool PlatDeleteFile(const PlatChar* name);
-bool PlatCopyFileData(PlatFile source, PlatFile destination);
-bool PlatCreateDirectory(const PlatChar* name);
-bool PlatGetProgramPath(PlatChar* buffer, std::uint32_t capacity);
-bool PlatIsDirectory(const PlatChar* name);
+[[nodiscard]] bool PlatDeleteFile(const PlatChar* name);
+[[nodiscard]] bool PlatCopyFileData(PlatFile source, PlatFile destination);
+[[nodiscard]] bool PlatCreateDirectory(const PlatChar* name);
+[[nodiscard]] bool PlatGetProgramPath(PlatChar* buffer, std::uint32_t capacity);
+[[nodiscard]] bool PlatIsDirectory(const PlatChar* name);
 void PlatGetLocalTime(PlatLocalTime* out);
-std::int64_t PlatCalendarSeconds();
-void* PlatLocalAlloc(std::size_t bytes, bool zeroed);
+[[nodiscard]] std::int64_t PlatCalendarSeconds();
+[[nodiscard]] void* PlatLocalAlloc(std::size_t bytes, bool zeroed);
 void PlatLocalFree(void* block);
-void* PlatHeapAlloc(std::size_t bytes);
+[[nodiscard]] void* PlatHeapAlloc(std::size_t bytes);
 void PlatHeapFree(void* block);
-std::uint32_t PlatLastError();
+[[nodiscard]] std::uint32_t PlatLastError();
 void PlatSetLastError(std::uint32_t code);
-bool PlatIsNameExists(std::uint32_t code);
+[[nodiscard]] bool PlatIsNameExists(std::uint32_t code);
 
 // The folder separator of the backend's paths.
-PlatChar PlatPathSeparator();
+[[nodiscard]] PlatChar PlatPathSeparator();

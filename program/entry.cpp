@@ -7,19 +7,15 @@
 #include "pi/compute_pi.h"
 #include "storage/work_pool.h"
 
-// The result of the computation is passed on as the exit code unchanged.
-static_assert(kPiDone == kExitDone);
-static_assert(kPiNoMemory == kExitNoMemory);
-
-std::int32_t _tmain() {
+std::int32_t RunEntry() {
   WriteLogRecord(kEnterEntryMessage);
   if (!gWorkPool.ready) return kExitNoMemory;
   if (!InitFftTables()) {
     WriteLogRecord(kExitEntryMessage);
     return kExitNoMemory;
   }
-  const std::int32_t code = ComputePi();
+  const bool ran = ComputePi();
   WriteLogRecord(kExitEntryMessage);
   ReleaseFftTables();
-  return code;
+  return ran ? kExitDone : kExitNoMemory;
 }

@@ -11,5 +11,6 @@ inline constexpr std::int32_t kExitNoMemory = 3;
 
 // Runs the whole workload once start-up is done and returns the exit code:
 // "Enter" record, the pool check, the transform tables, the pi computation,
-// "Exit" record, the transform tables released.
-std::int32_t _tmain();
+// "Exit" record, the transform tables released. Its records name it
+// "_tmain", the name readers of the log know it by.
+[[nodiscard]] std::int32_t RunEntry();

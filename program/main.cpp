@@ -13,4 +13,4 @@ bool StartUpOnce() noexcept {
 const bool gStarted = StartUpOnce();
 }  // namespace
 
-int main() { return gStarted ? _tmain() : kExitNoMemory; }
+int main() { return gStarted ? RunEntry() : kExitNoMemory; }

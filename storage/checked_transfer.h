@@ -9,11 +9,12 @@
 
 // True when all `bytes` bytes at `offset` were read into `to`; otherwise
 // "ReadFile() function fail" is logged.
-bool CheckedReadAt(PlatFile file, std::uint64_t offset, void* to,
-                   std::uint32_t bytes);
+[[nodiscard]] bool CheckedReadAt(PlatFile file, std::uint64_t offset, void* to,
+                                 std::uint32_t bytes);
 
 // True when all `bytes` bytes of `from` were written at `offset`; otherwise
 // "WriteFile() function fail" is logged. *moved, when given, receives the
 // bytes that did reach the file either way.
-bool CheckedWriteAt(PlatFile file, std::uint64_t offset, const void* from,
-                    std::uint32_t bytes, std::uint32_t* moved = nullptr);
+[[nodiscard]] bool CheckedWriteAt(PlatFile file, std::uint64_t offset,
+                                  const void* from, std::uint32_t bytes,
+                                  std::uint32_t* moved = nullptr);

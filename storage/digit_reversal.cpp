@@ -44,13 +44,13 @@ void ToggleOrder(LongNumber& number) {
 
 // Reads `bytes` bytes of the number's file at `offset`; logs a failed or
 // short read.
-bool ReadBlock(const LongNumber& number, std::uint64_t offset,
-               std::uint32_t bytes, Digit* block) {
+[[nodiscard]] bool ReadBlock(const LongNumber& number, std::uint64_t offset,
+                             std::uint32_t bytes, Digit* block) {
   return CheckedReadAt(number.file, offset, block, bytes);
 }
 
-bool WriteBlock(LongNumber& number, std::uint64_t offset, std::uint32_t bytes,
-                const Digit* block) {
+[[nodiscard]] bool WriteBlock(LongNumber& number, std::uint64_t offset,
+                              std::uint32_t bytes, const Digit* block) {
   return CheckedWriteAt(number.file, offset, block, bytes);
 }
 
@@ -58,8 +58,8 @@ bool WriteBlock(LongNumber& number, std::uint64_t offset, std::uint32_t bytes,
 // of the output (bytes 100*i..) is the i-th block from the end of the input,
 // reversed; the last, possibly shorter block comes from the start of the
 // input. The number itself is only read.
-bool WriteReversedBlocks(const LongNumber& number, LongNumber& reversed,
-                         Digit* block) {
+[[nodiscard]] bool WriteReversedBlocks(const LongNumber& number,
+                                       LongNumber& reversed, Digit* block) {
   const std::uint64_t count = number.count;
   const std::uint64_t blocks = (count + kBlockBytes - 1) / kBlockBytes;
   for (std::uint64_t i = 0; i < blocks; ++i) {
@@ -76,41 +76,37 @@ bool WriteReversedBlocks(const LongNumber& number, LongNumber& reversed,
 
 // Reverses a number whose digits are in its open file through a second
 // temporary file that is copied back whole. The number keeps its own file
-// handle and name; on failure its order and count are unchanged.
-std::uint32_t ReverseThroughFile(LongNumber& number) {
+// handle and name; on failure its order and count are unchanged. The working
+// number's end closes and deletes the second file.
+[[nodiscard]] bool ReverseThroughFile(LongNumber& number) {
   // Only the working number's file is used; the slot it may take comes with
   // the ordinary creation of a number.
   LongNumber reversed = CreateNumber();
-  if (OpenTempFile(reversed) != 0) {
-    ReleaseNumber(reversed);
-    return 1;
-  }
-  Digit* block = AllocSlot(kSmallSlot);
+  if (!OpenTempFile(reversed)) return false;
+  Digit* block = AllocSlot(SlotKind::kSmall);
   if (block == nullptr) {
     WriteLogRecord(kNoSlotMisspelt);
-    ReleaseNumber(reversed);
-    return 1;
+    return false;
   }
   bool done = WriteReversedBlocks(number, reversed, block);
   if (done && !PlatCopyFileData(reversed.file, number.file)) {
     WriteLogRecord(kCloneCopyFailed);
     done = false;
   }
-  FreeSlot(block, kSmallSlot);
-  ReleaseNumber(reversed);  // closes and deletes the working file
-  if (!done) return 1;
+  FreeSlot(block, SlotKind::kSmall);
+  if (!done) return false;
   ToggleOrder(number);
-  return 0;
+  return true;
 }
 
 }  // namespace
 
-std::uint32_t ReverseDigits(LongNumber& number) {
+bool ReverseDigits(LongNumber& number) {
   if (DigitsInSlot(number)) {
     ReverseBytes(number.slot, number.count);
     ToggleOrder(number);
-    return 0;
+    return true;
   }
-  if (number.file == kInvalidFile) return 1;  // nothing changes
+  if (number.file == kInvalidFile) return false;  // nothing changes
   return ReverseThroughFile(number);
 }

@@ -6,5 +6,6 @@
 
 #include "storage/long_number.h"
 
-// Reverses the stored bytes and toggles order: 0 done, 1 failed (unchanged).
-std::uint32_t ReverseDigits(LongNumber& number);
+// Reverses the stored bytes and toggles order: true when done, false when it
+// failed (logged where a call failed; the number is unchanged).
+[[nodiscard]] bool ReverseDigits(LongNumber& number);

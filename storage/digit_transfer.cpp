@@ -50,60 +50,60 @@ StoredPart FindStoredPart(const LongNumber& number, std::uint32_t first,
 }
 
 // Reads the stored part from the number's slot or file; logs a failed or
-// short read. 1 when the digits are in a file that is not open.
-std::uint32_t ReadStored(const LongNumber& number, const StoredPart& part,
-                         Digit* to) {
+// short read. False when the digits are in a file that is not open.
+[[nodiscard]] bool ReadStored(const LongNumber& number, const StoredPart& part,
+                              Digit* to) {
   if (DigitsInSlot(number)) {
     std::memcpy(to, number.slot + part.start, part.bytes);
-    return 0;
+    return true;
   }
-  if (number.file == kInvalidFile) return 1;
-  return CheckedReadAt(number.file, part.start, to, part.bytes) ? 0 : 1;
+  if (number.file == kInvalidFile) return false;
+  return CheckedReadAt(number.file, part.start, to, part.bytes);
 }
 
 // Writes the stored part to the number's slot or file; logs a failed or short
-// write. 1 when the digits are in a file that is not open.
-std::uint32_t WriteStored(LongNumber& number, const StoredPart& part,
-                          const Digit* from) {
+// write. False when the digits are in a file that is not open.
+[[nodiscard]] bool WriteStored(LongNumber& number, const StoredPart& part,
+                               const Digit* from) {
   if (DigitsInSlot(number)) {
     std::memcpy(number.slot + part.start, from, part.bytes);
-    return 0;
+    return true;
   }
-  if (number.file == kInvalidFile) return 1;
-  return CheckedWriteAt(number.file, part.start, from, part.bytes) ? 0 : 1;
+  if (number.file == kInvalidFile) return false;
+  return CheckedWriteAt(number.file, part.start, from, part.bytes);
 }
 
 // Moves a number's digits out of its slot into a file of its own. On failure
 // the number stays in its slot unchanged (a file it got stays attached).
-std::uint32_t SpillSlot(LongNumber& number) {
-  if (OpenTempFile(number) != 0) return 1;
-  if (!CheckedWriteAt(number.file, 0, number.slot, number.count)) return 1;
+[[nodiscard]] bool SpillSlot(LongNumber& number) {
+  if (!OpenTempFile(number)) return false;
+  if (!CheckedWriteAt(number.file, 0, number.slot, number.count)) return false;
   number.inSlot = 0;  // the slot stays held; its content is no longer used
-  return 0;
+  return true;
 }
 
 // Appends to the number's file (made here for a number without one). The
 // count grows by the bytes that reached the file, also on a short write.
-std::uint32_t AppendToFile(LongNumber& number, std::uint32_t length,
-                           const Digit* buffer) {
-  if (OpenTempFile(number) != 0) return 1;
+[[nodiscard]] bool AppendToFile(LongNumber& number, std::uint32_t length,
+                                const Digit* buffer) {
+  if (!OpenTempFile(number)) return false;
   std::uint32_t moved = 0;
   const bool written =
       CheckedWriteAt(number.file, number.count, buffer, length, &moved);
   number.count += moved;
-  return written ? 0 : 1;
+  return written;
 }
 
 }  // namespace
 
-// first > last is a caller error: refused with 1, the buffer untouched.
-std::uint32_t ReadDigitRange(const LongNumber& number, std::uint32_t first,
-                             std::uint32_t last, Digit* buffer) {
-  if (first > last) return 1;
+// first > last is a caller error: refused with false, the buffer untouched.
+bool ReadDigitRange(const LongNumber& number, std::uint32_t first,
+                    std::uint32_t last, Digit* buffer) {
+  if (first > last) return false;
   const std::uint64_t length = RangeLength(first, last);
   if (first >= number.count) {  // nothing stored: no slot or file is touched
     std::memset(buffer, 0, length);
-    return 0;
+    return true;
   }
   const StoredPart part = FindStoredPart(number, first, last);
   // The zeros go in first, so they are in place even when the read fails.
@@ -113,12 +113,12 @@ std::uint32_t ReadDigitRange(const LongNumber& number, std::uint32_t first,
   return ReadStored(number, part, buffer + part.bufferIndex);
 }
 
-// first > last is a caller error: refused with 1, nothing written. Positions
-// at or beyond count are skipped; the count never changes.
-std::uint32_t WriteDigitRange(LongNumber& number, std::uint32_t first,
-                              std::uint32_t last, const Digit* buffer) {
-  if (first > last) return 1;
-  if (first >= number.count) return 0;  // also for a number with no digits
+// first > last is a caller error: refused with false, nothing written.
+// Positions at or beyond count are skipped; the count never changes.
+bool WriteDigitRange(LongNumber& number, std::uint32_t first,
+                     std::uint32_t last, const Digit* buffer) {
+  if (first > last) return false;
+  if (first >= number.count) return true;  // also for a number with no digits
   const StoredPart part = FindStoredPart(number, first, last);
   return WriteStored(number, part, buffer + part.bufferIndex);
 }
@@ -126,22 +126,22 @@ std::uint32_t WriteDigitRange(LongNumber& number, std::uint32_t first,
 // The bytes land after the stored bytes whatever the order: in working order
 // they become the most significant positions, in order 1 the least
 // significant. first > last, or a count that would pass 2^32-1, is refused
-// with 1 and nothing appended.
-std::uint32_t AppendDigits(LongNumber& number, std::uint32_t first,
-                           std::uint32_t last, const Digit* buffer) {
-  if (first > last) return 1;
+// with false and nothing appended.
+bool AppendDigits(LongNumber& number, std::uint32_t first, std::uint32_t last,
+                  const Digit* buffer) {
+  if (first > last) return false;
   const std::uint64_t length = RangeLength(first, last);
   if (number.count + length > std::numeric_limits<std::uint32_t>::max()) {
-    return 1;
+    return false;
   }
   const auto m = static_cast<std::uint32_t>(length);
   if (DigitsInSlot(number)) {
     if (std::uint64_t{number.count} + m <= number.capacity) {
       std::memcpy(number.slot + number.count, buffer, m);
       number.count += m;
-      return 0;
+      return true;
     }
-    if (SpillSlot(number) != 0) return 1;
+    if (!SpillSlot(number)) return false;
   }
   return AppendToFile(number, m, buffer);
 }

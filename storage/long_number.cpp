@@ -24,7 +24,7 @@ void CopyShape(LongNumber& destination, const LongNumber& source) {
 // none is free and leaves slot null.
 void GiveSlotIfMissing(LongNumber& destination) {
   if (destination.slot != nullptr) return;
-  destination.slot = AllocSlot(kLargeSlot);
+  destination.slot = AllocSlot(SlotKind::kLarge);
   if (destination.slot == nullptr) {
     WriteLogRecord(kNoSlotMisspelt);
   }
@@ -41,9 +41,11 @@ void MoveSlotDigitsToFile(LongNumber& destination, const LongNumber& source) {
   destination.capacity = 0;
   destination.count = 0;
   if (source.count == 0) return;  // the file is made with the first digits
-  if (OpenTempFile(destination) != 0) return;
+  if (!OpenTempFile(destination)) return;
   std::uint32_t moved = 0;
-  CheckedWriteAt(destination.file, 0, source.slot, source.count, &moved);
+  // A failed write is logged; the count below tells what reached the file.
+  static_cast<void>(
+      CheckedWriteAt(destination.file, 0, source.slot, source.count, &moved));
   destination.count = moved;
 }
 
@@ -63,17 +65,43 @@ void AssignFromSlot(LongNumber& destination, const LongNumber& source) {
 void AssignFromFile(LongNumber& destination, const LongNumber& source) {
   if (source.hasSlot == 1) GiveSlotIfMissing(destination);
   destination.inSlot = 0;
-  if (OpenTempFile(destination) != 0) return;
+  if (!OpenTempFile(destination)) return;
   if (!PlatCopyFileData(source.file, destination.file)) {
     WriteLogRecord(kAssignCopyFailed);
   }
+}
+
+// Leaves the record an empty number without slot or file; gives nothing back.
+void Forget(LongNumber& number) noexcept {
+  number.hasSlot = 0;
+  number.inSlot = 0;
+  number.order = 0;
+  Text16().swap(number.fileName);  // frees the name's storage
+  number.slot = nullptr;
+  number.capacity = 0;
+  number.count = 0;
+  number.file = kInvalidFile;
+}
+
+// Moves every field of `from` into `to`, which must be empty, and leaves
+// `from` empty: slot and file change hands, nothing is given back.
+void TakeOver(LongNumber& to, LongNumber& from) noexcept {
+  to.hasSlot = from.hasSlot;
+  to.inSlot = from.inSlot;
+  to.order = from.order;
+  to.fileName.swap(from.fileName);
+  to.slot = from.slot;
+  to.capacity = from.capacity;
+  to.count = from.count;
+  to.file = from.file;
+  Forget(from);
 }
 
 }  // namespace
 
 LongNumber CreateNumber() {
   LongNumber number;  // empty name, no slot, no file, order 0, count 0
-  number.slot = AllocSlot(kLargeSlot);
+  number.slot = AllocSlot(SlotKind::kLarge);
   if (number.slot != nullptr) {
     number.hasSlot = 1;
     number.inSlot = 1;
@@ -95,7 +123,7 @@ LongNumber CloneNumber(const LongNumber& source) {
   // its digits are in its own file. A source without a file (no digits yet)
   // makes the copy fail, which is logged.
   clone.inSlot = 0;
-  if (OpenTempFile(clone) != 0) return clone;
+  if (!OpenTempFile(clone)) return clone;
   if (!PlatCopyFileData(source.file, clone.file)) {
     WriteLogRecord(kCloneCopyFailed);
   }
@@ -104,28 +132,39 @@ LongNumber CloneNumber(const LongNumber& source) {
 
 // The destination keeps its own slot and file where it has them; its earlier
 // digits are overwritten. Failures are logged only.
-LongNumber& AssignNumber(LongNumber& destination, const LongNumber& source) {
-  if (&destination == &source) return destination;
+void AssignNumber(LongNumber& destination, const LongNumber& source) {
+  if (&destination == &source) return;
   CopyShape(destination, source);
   if (DigitsInSlot(source)) {
     AssignFromSlot(destination, source);
   } else {
     AssignFromFile(destination, source);
   }
-  return destination;
 }
 
 // Afterwards the record is an empty number without slot or file, so that a
 // mistaken second release gives back nothing that another holder now owns
 // and closes no handle that has been reused. A file that cannot be deleted
 // stays on disk and is logged like any other failed file call.
-void ReleaseNumber(LongNumber& number) {
-  FreeSlot(number.slot, kLargeSlot);  // a null slot is ignored
+void ReleaseNumber(LongNumber& number) noexcept {
+  FreeSlot(number.slot, SlotKind::kLarge);  // a null slot is ignored
   if (number.file != kInvalidFile) {
     PlatClose(number.file);
     if (!PlatDeleteFile(number.fileName.c_str())) {
       WriteLogRecord(kDeleteFileFailed, PlatLastError());
     }
   }
-  number = LongNumber{};  // also frees the name's storage
+  Forget(number);
 }
+
+LongNumber::LongNumber(LongNumber&& other) noexcept { TakeOver(*this, other); }
+
+LongNumber& LongNumber::operator=(LongNumber&& other) noexcept {
+  if (this != &other) {
+    ReleaseNumber(*this);
+    TakeOver(*this, other);
+  }
+  return *this;
+}
+
+LongNumber::~LongNumber() { ReleaseNumber(*this); }

@@ -21,6 +21,11 @@
 // The most digits a number keeps in its large slot.
 inline constexpr std::uint32_t kSlotCapacity = kLargeSlotBytes;
 
+// A long number owns its slot hold and its file: it gives them back when it
+// ends (see ReleaseNumber). It cannot be copied, since two records would then
+// give back the same slot hold and delete the same file; CloneNumber and
+// AssignNumber copy the digits. A move hands slot and file on and leaves the
+// source empty, without slot or file.
 struct LongNumber {
   std::uint8_t hasSlot = 0;
   std::uint8_t inSlot = 0;
@@ -30,20 +35,29 @@ struct LongNumber {
   std::uint32_t capacity = 0;
   std::uint32_t count = 0;
   PlatFile file = kInvalidFile;
+
+  LongNumber() = default;
+  LongNumber(const LongNumber&) = delete;
+  LongNumber& operator=(const LongNumber&) = delete;
+  LongNumber(LongNumber&& other) noexcept;
+  // Releases this number's own slot and file first.
+  LongNumber& operator=(LongNumber&& other) noexcept;
+  ~LongNumber();
 };
 
 // A new empty number: in its own large slot, or without slot when none is free.
-LongNumber CreateNumber();
+[[nodiscard]] LongNumber CreateNumber();
 // A new record with the same digits: it shares a slot that holds the digits,
 // or gets its own copy of the file.
-LongNumber CloneNumber(const LongNumber& source);
+[[nodiscard]] LongNumber CloneNumber(const LongNumber& source);
 // Copies the source's digits into the destination, which keeps its own slot
 // and file where it has them. When the source's digits are in its slot and no
 // large slot is free for a destination without one, the destination holds the
-// digits in its file instead, as a number without slot (logged).
-LongNumber& AssignNumber(LongNumber& destination, const LongNumber& source);
-// Ends the number's life: its slot goes back, its file is closed and deleted
-// (a failed delete is logged and leaves the file on disk).
-// The record is left empty, without slot or file, so a repeated release gives
-// back nothing.
-void ReleaseNumber(LongNumber& number);
+// digits in its file instead, as a number without slot (logged). Every failure
+// is logged; the destination holds what could be copied.
+void AssignNumber(LongNumber& destination, const LongNumber& source);
+// Ends the number's life early; a number's end does the same. Its slot goes
+// back, its file is closed and deleted (a failed delete is logged and leaves
+// the file on disk). The record is left empty, without slot or file, so a
+// repeated release gives back nothing.
+void ReleaseNumber(LongNumber& number) noexcept;

@@ -9,11 +9,11 @@
 // True when the digits are in the number's large slot. A record that claims
 // its digits are in a slot but has none is never read or written through the
 // slot: it is treated like a number whose digits are in its file.
-inline bool DigitsInSlot(const LongNumber& number) {
+[[nodiscard]] inline bool DigitsInSlot(const LongNumber& number) {
   return number.inSlot == 1 && number.slot != nullptr;
 }
 
 // True for order 0: the least significant digit is stored first.
-inline bool InWorkingOrder(const LongNumber& number) {
+[[nodiscard]] inline bool InWorkingOrder(const LongNumber& number) {
   return number.order == 0;
 }

@@ -38,8 +38,8 @@ class NameSequence {
 // The file is created exclusively and without following a link at its name,
 // and the handle of that creation is the one kept: nobody can swap the new
 // file for one of their choosing between creating and opening it.
-std::uint32_t OpenTempFile(LongNumber& number) {
-  if (number.file != kInvalidFile) return 0;
+bool OpenTempFile(LongNumber& number) {
+  if (number.file != kInvalidFile) return true;
   // Reseeded at every call from the low 32 bits of the calendar time.
   NameSequence names(static_cast<std::uint32_t>(PlatCalendarSeconds()));
   std::uint32_t lastClash = 0;
@@ -49,7 +49,7 @@ std::uint32_t OpenTempFile(LongNumber& number) {
                                        PlatCreate::kNew, PlatShare::kRead);
     if (file != kInvalidFile) {
       number.file = file;
-      return 0;
+      return true;
     }
     const std::uint32_t error = PlatLastError();
     if (PlatIsNameExists(error)) {  // taken: try the next name
@@ -57,11 +57,11 @@ std::uint32_t OpenTempFile(LongNumber& number) {
       continue;
     }
     WriteLogRecord(kCreateFileFailed, error);
-    return 1;
+    return false;
   }
   // Every name was taken: a failed creation like any other, logged with the
   // code of the last clash. fileName keeps the last name tried, which belongs
   // to someone else and is never deleted because file stays invalid.
   WriteLogRecord(kCreateFileFailed, lastClash);
-  return 1;
+  return false;
 }

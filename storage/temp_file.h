@@ -6,6 +6,7 @@
 
 #include "storage/long_number.h"
 
-// Gives the number an open temporary file unless it has one: 0 done, 1 failed
-// (logged, also when every name tried was taken; the file stays invalid).
-std::uint32_t OpenTempFile(LongNumber& number);
+// Gives the number an open temporary file unless it has one: true when it has
+// one, false when none could be made (logged, also when every name tried was
+// taken; the file stays invalid).
+[[nodiscard]] bool OpenTempFile(LongNumber& number);

@@ -105,23 +105,23 @@ void ReleaseWorkPool() {
   gWorkPool.ready = 0;
 }
 
-Digit* AllocSlot(std::uint8_t kind) {
+Digit* AllocSlot(SlotKind kind) {
   if (!gWorkPool.ready) return nullptr;
-  if (kind == kSmallSlot) return TakeSmallSlot();
-  if (kind == kLargeSlot) return TakeLargeSlot();
+  if (kind == SlotKind::kSmall) return TakeSmallSlot();
+  if (kind == SlotKind::kLarge) return TakeLargeSlot();
   return nullptr;
 }
 
-void ShareSlot(Digit* slot) {
+void ShareSlot(Digit* slot) noexcept {
   const std::uint32_t j = LargeSlotNumber(slot);
   if (j != 0) Raise(&gWorkPool.useCount[LargeCounter(j)]);
 }
 
-void FreeSlot(Digit* slot, std::uint8_t kind) {
-  if (kind == kSmallSlot) {
+void FreeSlot(Digit* slot, SlotKind kind) noexcept {
+  if (kind == SlotKind::kSmall) {
     const std::uint32_t i = SmallSlotNumber(slot);
     if (i != 0) Lower(&gWorkPool.useCount[i - 1]);
-  } else if (kind == kLargeSlot) {
+  } else if (kind == SlotKind::kLarge) {
     const std::uint32_t j = LargeSlotNumber(slot);
     if (j == 0) return;
     std::uint8_t& counter = gWorkPool.useCount[LargeCounter(j)];

@@ -22,8 +22,10 @@ inline constexpr std::uint32_t kWorkPoolBytes =
 static_assert(kWorkPoolBytes == 203000);
 
 // Slot kinds for AllocSlot and FreeSlot.
-inline constexpr std::uint8_t kSmallSlot = 0;
-inline constexpr std::uint8_t kLargeSlot = 1;
+enum class SlotKind : std::uint8_t {
+  kSmall,
+  kLarge,
+};
 
 struct WorkPool {
   Digit* base = nullptr;  // null when the arena could not be reserved
@@ -46,8 +48,9 @@ void ReleaseWorkPool();
 
 // The lowest free slot of the kind, zero-filled, or null (logged) when all are
 // taken. Any other kind, or a pool that is not ready, gives null silently.
-Digit* AllocSlot(std::uint8_t kind);
+[[nodiscard]] Digit* AllocSlot(SlotKind kind);
 // One more holder of a large slot.
-void ShareSlot(Digit* slot);
-// One holder less; null or an unknown kind changes nothing.
-void FreeSlot(Digit* slot, std::uint8_t kind);
+void ShareSlot(Digit* slot) noexcept;
+// One holder less; null or an unknown kind changes nothing. Never fails, so a
+// number's end can always give its slot back.
+void FreeSlot(Digit* slot, SlotKind kind) noexcept;

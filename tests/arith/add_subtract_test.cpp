@@ -163,7 +163,8 @@ TEST_F(AddSubtractTest, MissingScratchBuffersGiveAnEmptyNumber) {
                           Kind{true, u"LocalAlloc() function fail 3"}}) {
     for (const std::uint32_t leaveFree : {0u, 1u}) {
       LongNumber a = MakeNumber(Sparse(4, {{3, 1}}));
-      std::optional<SlotsTaken> taken(std::in_place, kSmallSlot, leaveFree);
+      std::optional<SlotsTaken> taken(std::in_place, SlotKind::kSmall,
+                                      leaveFree);
       const std::size_t before = Records().size();
       const std::uint32_t largeBefore = LargeSlotsInUse();
       LongNumber result =

@@ -75,7 +75,8 @@ TEST_F(HalveDoubleTest, MissingScratchBuffersGiveAnEmptyNumber) {
   for (const bool halve : {true, false}) {
     for (const std::uint32_t leaveFree : {0u, 1u}) {
       LongNumber x = MakeNumber(Sparse(4, {{3, 1}}));
-      std::optional<SlotsTaken> taken(std::in_place, kSmallSlot, leaveFree);
+      std::optional<SlotsTaken> taken(std::in_place, SlotKind::kSmall,
+                                      leaveFree);
       const std::size_t before = Records().size();
       LongNumber result = halve ? HalveNumber(x) : DoubleNumber(x);
       EXPECT_EQ(result.count, 0u);

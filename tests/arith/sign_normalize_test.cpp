@@ -20,18 +20,21 @@ struct ProbeCase {
   Positions x;
   Digit digit;
   std::uint32_t position;
-  std::uint8_t sign;
+  NumberSign sign;
 };
 
 TEST_F(SignNormalizeTest, ProbesFindTheLeadingDigitOfTheFirstBlock) {
   const ProbeCase cases[] = {
-      {"empty", {}, 0, kNoLeadingDigit, kNotNegative},
-      {"0.5", Sparse(5, {{4, 5}}), 5, 4, kNotNegative},
-      {"-3 at position 10", Sparse(20, {{10, -3}, {12, 9}}), -3, 10, kNegative},
-      {"3 then negatives", Sparse(20, {{2, 3}, {3, -9}}), 3, 2, kNotNegative},
-      {"a 10 at position 4", Sparse(5, {{4, 10}}), 10, 4, kNotNegative},
+      {"empty", {}, 0, kNoLeadingDigit, NumberSign::kNotNegative},
+      {"0.5", Sparse(5, {{4, 5}}), 5, 4, NumberSign::kNotNegative},
+      {"-3 at position 10", Sparse(20, {{10, -3}, {12, 9}}), -3, 10,
+       NumberSign::kNegative},
+      {"3 then negatives", Sparse(20, {{2, 3}, {3, -9}}), 3, 2,
+       NumberSign::kNotNegative},
+      {"a 10 at position 4", Sparse(5, {{4, 10}}), 10, 4,
+       NumberSign::kNotNegative},
       {"first non-zero at 150", Sparse(200, {{150, -1}}), 0, kNoLeadingDigit,
-       kNotNegative},
+       NumberSign::kNotNegative},
   };
   for (const ProbeCase& c : cases) {
     for (const bool inFile : {false, true}) {
@@ -41,9 +44,9 @@ TEST_F(SignNormalizeTest, ProbesFindTheLeadingDigitOfTheFirstBlock) {
       LongNumber x = MakeNumber(c.x);
       Digit digit = 0;
       std::uint32_t position = 0;
-      std::uint8_t sign = 7;
-      EXPECT_EQ(ProbeTopDigit(x, &digit, &position), 0u);
-      EXPECT_EQ(ProbeSign(x, &sign), 0u);
+      auto sign = static_cast<NumberSign>(7);
+      EXPECT_TRUE(ProbeTopDigit(x, &digit, &position));
+      EXPECT_TRUE(ProbeSign(x, &sign));
       EXPECT_EQ(digit, c.digit);
       EXPECT_EQ(position, c.position);
       EXPECT_EQ(sign, c.sign);
@@ -54,10 +57,10 @@ TEST_F(SignNormalizeTest, ProbesFindTheLeadingDigitOfTheFirstBlock) {
 
 TEST_F(SignNormalizeTest, ProbeTopDigitDoesNotReadANumberStoredTheOtherWay) {
   LongNumber x = MakeNumber(Sparse(5, {{4, 5}}));
-  ReverseDigits(x);
+  ASSERT_TRUE(ReverseDigits(x));
   Digit digit = 0;
   std::uint32_t position = 0;
-  EXPECT_EQ(ProbeTopDigit(x, &digit, &position), 0u);
+  EXPECT_TRUE(ProbeTopDigit(x, &digit, &position));
   EXPECT_EQ(digit, 1);
   EXPECT_EQ(position, 1u);
   ReleaseNumber(x);
@@ -95,7 +98,7 @@ TEST_F(SignNormalizeTest, NormalizeBringsEveryDigitIntoZeroToNine) {
       if (inFile) fill.emplace();
       LongNumber x = MakeNumber(c.x);
       const std::size_t before = Records().size();
-      EXPECT_EQ(NormalizeNumber(x), 0u);
+      EXPECT_TRUE(NormalizeNumber(x));
       EXPECT_EQ(DigitsOf(x), c.expected);
       EXPECT_EQ(x.order, 0);
       EXPECT_EQ(Records().size(), before);
@@ -106,26 +109,27 @@ TEST_F(SignNormalizeTest, NormalizeBringsEveryDigitIntoZeroToNine) {
 
 TEST_F(SignNormalizeTest, NormalizeLeavesANumberStoredTheOtherWayAlone) {
   LongNumber x = MakeNumber({0, 0, 0, 3, -5});
-  ReverseDigits(x);
-  EXPECT_EQ(NormalizeNumber(x), 0u);
-  ReverseDigits(x);
+  ASSERT_TRUE(ReverseDigits(x));
+  EXPECT_TRUE(NormalizeNumber(x));
+  ASSERT_TRUE(ReverseDigits(x));
   EXPECT_EQ(DigitsOf(x), (Positions{0, 0, 0, 3, -5}));
   ReleaseNumber(x);
 }
 
 TEST_F(SignNormalizeTest, NoScratchBufferLeavesEverythingAsItWas) {
   LongNumber x = MakeNumber({0, 0, 0, 3, -5});
-  std::optional<SlotsTaken> taken(std::in_place, kSmallSlot);
+  std::optional<SlotsTaken> taken(std::in_place, SlotKind::kSmall);
   const std::size_t before = Records().size();
   Digit digit = 0;
   std::uint32_t position = 0;
-  std::uint8_t sign = 7;
-  EXPECT_EQ(ProbeTopDigit(x, &digit, &position), 1u);
+  auto sign = static_cast<NumberSign>(7);
+  EXPECT_FALSE(ProbeTopDigit(x, &digit, &position));
   EXPECT_EQ(digit, 1);
   EXPECT_EQ(position, 1u);
-  EXPECT_EQ(ProbeSign(x, &sign), 1u);
-  EXPECT_EQ(sign, 7) << "the output must stay unwritten";
-  EXPECT_EQ(NormalizeNumber(x), 1u);
+  EXPECT_FALSE(ProbeSign(x, &sign));
+  EXPECT_EQ(sign, static_cast<NumberSign>(7))
+      << "the output must stay unwritten";
+  EXPECT_FALSE(NormalizeNumber(x));
   EXPECT_EQ(DigitsOf(x), (Positions{0, 0, 0, 3, -5}));
   const auto pool = ErrorRecord(u"LocalAlloc() function fail 1");
   const auto own = ErrorRecord(u"LocalAlloc() function fail");

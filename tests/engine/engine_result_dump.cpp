@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   FaultPlatformInstall();
   StartUpProgram();
   FaultOnFlush(CaptureFlushed);
-  const std::int32_t code = _tmain();
+  const std::int32_t code = RunEntry();
   std::FILE* out = std::fopen(argv[1], "wb");
   if (out == nullptr) return 2;
   const bool written =

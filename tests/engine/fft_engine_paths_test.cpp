@@ -193,13 +193,13 @@ std::string ResultWith(FftKernelSet set) {
   ScratchDir scratch;
   StartFrame(scratch);
   FaultOnFlush(CaptureFlushed);
-  std::int32_t code = -1;
-  if (InitFftTables() && FftUseKernelSet(set) == set) code = ComputePi();
+  bool ran = false;
+  if (InitFftTables() && FftUseKernelSet(set) == set) ran = ComputePi();
   ReleaseFftTables();
   StopFrame();
   FaultReset();
   gFlushed = nullptr;
-  EXPECT_EQ(code, 0) << KernelSetName(set);
+  EXPECT_TRUE(ran) << KernelSetName(set);
   return bytes;
 }
 

@@ -80,8 +80,8 @@ const FaultTarget kWriteAt = FaultTarget::Call(FaultCall::kWriteAt);
 const FaultTarget kLogWrite = FaultTarget::Call(FaultCall::kWrite);
 const FaultTarget kCopy = FaultTarget::Call(FaultCall::kCopyFileData);
 const FaultTarget kDelete = FaultTarget::Call(FaultCall::kDeleteFile);
-const FaultTarget kSmallSlots = FaultTarget::Slot(kSmallSlot);
-const FaultTarget kLargeSlots = FaultTarget::Slot(kLargeSlot);
+const FaultTarget kSmallSlots = FaultTarget::Slot(SlotKind::kSmall);
+const FaultTarget kLargeSlots = FaultTarget::Slot(SlotKind::kLarge);
 
 const FaultExpectation kCreateLogged = Logged(u"CreateFile() function fail");
 const FaultExpectation kReadLogged = Logged(u"ReadFile() function fail");

@@ -41,13 +41,13 @@ class LargeSlotsTaken {
  public:
   explicit LargeSlotsTaken(bool take) {
     while (take) {
-      Digit* slot = AllocSlot(kLargeSlot);
+      Digit* slot = AllocSlot(SlotKind::kLarge);
       if (slot == nullptr) break;
       slots_.push_back(slot);
     }
   }
   ~LargeSlotsTaken() {
-    for (Digit* slot : slots_) FreeSlot(slot, kLargeSlot);
+    for (Digit* slot : slots_) FreeSlot(slot, SlotKind::kLarge);
   }
   LargeSlotsTaken(const LargeSlotsTaken&) = delete;
   LargeSlotsTaken& operator=(const LargeSlotsTaken&) = delete;
@@ -69,7 +69,7 @@ LongNumber MakeNumber(const Values& digits) {
   if (!stored.empty()) {
     FuzzCheck(
         AppendDigits(number, 0, static_cast<std::uint32_t>(stored.size() - 1),
-                     stored.data()) == 0,
+                     stored.data()),
         "an operand could not be stored");
   }
   return number;
@@ -78,7 +78,7 @@ LongNumber MakeNumber(const Values& digits) {
 Values DigitsOf(const LongNumber& number) {
   if (number.count == 0) return {};
   std::vector<Digit> buffer(number.count);
-  FuzzCheck(ReadDigitRange(number, 0, number.count - 1, buffer.data()) == 0,
+  FuzzCheck(ReadDigitRange(number, 0, number.count - 1, buffer.data()),
             "a number could not be read back");
   FuzzCheck(number.order == 0, "a result is not in working order");
   // In working order buffer index k holds position count-1-k.
@@ -189,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
         result = DoubleNumber(x);
         break;
       case Operation::kNormalize:
-        FuzzCheck(NormalizeNumber(x) == 0, "normalisation failed");
+        FuzzCheck(NormalizeNumber(x), "normalisation failed");
         break;
       case Operation::kCount:
         break;

@@ -72,7 +72,7 @@ class Session {
   ~Session() {
     FaultReset();
     for (Entry& entry : numbers_) ReleaseNumber(entry.number);
-    for (Digit* slot : held_) FreeSlot(slot, kLargeSlot);
+    for (Digit* slot : held_) FreeSlot(slot, SlotKind::kLarge);
     FuzzCheck(FuzzSlotsTaken() == 0, "a slot was not given back");
     FuzzCheck(FuzzTempFiles().empty(), "a temporary digit file was left");
   }
@@ -149,20 +149,20 @@ class Session {
     const std::uint32_t last = Position();
     const std::uint32_t n = first <= last ? last - first + 1 : 1;
     const std::vector<Digit> bytes = TakeBytes(data_, n);
-    std::uint32_t status = 0;
+    bool done = false;
     const bool faulted = Faulted(
-        [&] { status = AppendDigits(e->number, first, last, bytes.data()); });
+        [&] { done = AppendDigits(e->number, first, last, bytes.data()); });
     if (first > last) {
-      FuzzCheck(status == 1, "a reversed range was appended");
+      FuzzCheck(!done, "a reversed range was appended");
       return;
     }
     if (faulted) {
-      FuzzCheck(status == 1, "a faulted append reported success");
+      FuzzCheck(!done, "a faulted append reported success");
       e->model.known = false;
       return;
     }
     if (!e->model.known) return;
-    FuzzCheck(status == 0, "an append failed without a fault");
+    FuzzCheck(done, "an append failed without a fault");
     e->model.bytes.insert(e->model.bytes.end(), bytes.begin(), bytes.end());
     FuzzCheck(e->number.count == e->model.bytes.size(),
               "the count after an append is wrong");
@@ -175,20 +175,19 @@ class Session {
     const std::uint32_t last = Position();
     const std::uint32_t n = first <= last ? last - first + 1 : 1;
     std::vector<Digit> buffer(n, 0x55);
-    std::uint32_t status = 0;
-    const bool faulted = Faulted([&] {
-      status = ReadDigitRange(e->number, first, last, buffer.data());
-    });
+    bool done = false;
+    const bool faulted = Faulted(
+        [&] { done = ReadDigitRange(e->number, first, last, buffer.data()); });
     if (first > last) {
-      FuzzCheck(status == 1 && buffer[0] == 0x55, "a reversed range was read");
+      FuzzCheck(!done && buffer[0] == 0x55, "a reversed range was read");
       return;
     }
     if (faulted) {
-      FuzzCheck(status == 1, "a faulted read reported success");
+      FuzzCheck(!done, "a faulted read reported success");
       return;  // a failed read changes no number
     }
     if (!e->model.known) return;
-    FuzzCheck(status == 0, "a read failed without a fault");
+    FuzzCheck(done, "a read failed without a fault");
     for (std::uint32_t k = 0; k < n; ++k) {
       if (buffer[k] != At(e->model, PositionOf(e->model, first, last, k))) {
         FuzzFail("a digit read differs from the model");
@@ -203,21 +202,20 @@ class Session {
     const std::uint32_t last = Position();
     const std::uint32_t n = first <= last ? last - first + 1 : 1;
     const std::vector<Digit> bytes = TakeBytes(data_, n);
-    std::uint32_t status = 0;
-    const bool faulted = Faulted([&] {
-      status = WriteDigitRange(e->number, first, last, bytes.data());
-    });
+    bool done = false;
+    const bool faulted = Faulted(
+        [&] { done = WriteDigitRange(e->number, first, last, bytes.data()); });
     if (first > last) {
-      FuzzCheck(status == 1, "a reversed range was written");
+      FuzzCheck(!done, "a reversed range was written");
       return;
     }
     if (faulted) {
-      FuzzCheck(status == 1, "a faulted write reported success");
+      FuzzCheck(!done, "a faulted write reported success");
       e->model.known = false;
       return;
     }
     if (!e->model.known) return;
-    FuzzCheck(status == 0, "a write failed without a fault");
+    FuzzCheck(done, "a write failed without a fault");
     const auto count = static_cast<std::uint32_t>(e->model.bytes.size());
     for (std::uint32_t k = 0; k < n; ++k) {
       const std::uint32_t p = PositionOf(e->model, first, last, k);
@@ -234,18 +232,18 @@ class Session {
     // nothing to reverse and is refused unchanged.
     const bool stored =
         DigitsInSlot(e->number) || e->number.file != kInvalidFile;
-    std::uint32_t status = 0;
-    const bool faulted = Faulted([&] { status = ReverseDigits(e->number); });
+    bool done = false;
+    const bool faulted = Faulted([&] { done = ReverseDigits(e->number); });
     if (faulted) {
-      FuzzCheck(status == 1, "a faulted reversal reported success");
+      FuzzCheck(!done, "a faulted reversal reported success");
       // A failed reversal leaves the number as it was.
       FuzzCheck(e->number.order == e->model.order || !e->model.known,
                 "a failed reversal changed the order");
       return;
     }
     if (!e->model.known) return;
-    FuzzCheck(status == (stored ? 0u : 1u), "a reversal's status is wrong");
-    if (status == 0) {
+    FuzzCheck(done == stored, "a reversal's status is wrong");
+    if (done) {
       std::reverse(e->model.bytes.begin(), e->model.bytes.end());
       e->model.order = e->model.order == 0 ? 1 : 0;
     }
@@ -294,13 +292,13 @@ class Session {
   // Takes a number of the free large slots, or gives back all taken ones.
   void HoldOrFreeLargeSlots() {
     if (!held_.empty()) {
-      for (Digit* slot : held_) FreeSlot(slot, kLargeSlot);
+      for (Digit* slot : held_) FreeSlot(slot, SlotKind::kLarge);
       held_.clear();
       return;
     }
     const int take = data_.ConsumeIntegralInRange<int>(1, 20);
     for (int i = 0; i < take; ++i) {
-      Digit* slot = AllocSlot(kLargeSlot);
+      Digit* slot = AllocSlot(SlotKind::kLarge);
       if (slot == nullptr) break;
       held_.push_back(slot);
     }

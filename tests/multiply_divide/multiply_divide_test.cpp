@@ -180,7 +180,7 @@ TEST_F(MultiplyDivideTest, RefusedOperandsGiveAnEmptyNumber) {
   LongNumber two = MakeNumber({0, 0});
   LongNumber one = MakeNumber({0, 0, 0, 1});
   LongNumber reversed = MakeNumber({0, 0, 0, 1});
-  ReverseDigits(reversed);
+  ASSERT_TRUE(ReverseDigits(reversed));
   std::optional<AllLargeSlotsTaken> fill;
   fill.emplace();
   LongNumber inFile = MakeNumber({0, 0, 0, 2});
@@ -234,7 +234,7 @@ Positions ExactFraction(std::uint64_t p, std::uint64_t q, std::size_t places) {
 // exact p / q (the integer digits must agree too).
 std::size_t RightFractionDigits(LongNumber& quotient, std::uint64_t p,
                                 std::uint64_t q) {
-  NormalizeNumber(quotient);
+  EXPECT_TRUE(NormalizeNumber(quotient));
   const Positions digits = DigitsOf(quotient);
   const std::uint64_t whole = p / q;
   const Positions integer = {
@@ -294,7 +294,7 @@ TEST_F(MultiplyDivideTest, OneDividedByOneIsExactlyOne) {
 
 TEST_F(MultiplyDivideTest, DivisionWithoutAScratchBufferGivesAnEmptyQuotient) {
   LongNumber one = MakeNumber({0, 0, 0, 1});
-  std::optional<SlotsTaken> taken(std::in_place, kSmallSlot);
+  std::optional<SlotsTaken> taken(std::in_place, SlotKind::kSmall);
   const std::size_t before = Records().size();
   LongNumber quotient = DivideNumbers(one, one);
   EXPECT_EQ(quotient.count, 0u);

@@ -11,18 +11,20 @@
 #include "engine/fft_engine.h"
 #include "pi/compute_pi.h"
 #include "tests/support/digit_numbers.h"
+#include "tests/support/fault_platform.h"
 #include "tests/support/test_env.h"
 
 namespace {
 
 // What the run showed, captured once for every test of the suite.
 struct PiRun {
-  std::int32_t code = -1;
+  bool ran = false;
   std::string flushedFile;  // the result's file when it was flushed
   // The temporary digit files present at that moment.
   std::vector<std::string> filesAtFlush;
   WorkCounters counters;
   std::uint8_t peakLargeSlots = 0;
+  std::uint32_t tempFilesMade = 0;
   std::vector<LogRecord> records;
   std::vector<std::string> leftFiles;
   std::uint32_t slotsLeft = 0;
@@ -45,11 +47,12 @@ class ComputePiTest : public ::testing::Test {
     gWorkCounters = WorkCounters{};
     FaultOnFlush(CaptureFlushedFile);
 
-    if (InitFftTables()) gRun->code = ComputePi();
+    if (InitFftTables()) gRun->ran = ComputePi();
     ReleaseFftTables();
 
     gRun->counters = gWorkCounters;
     gRun->peakLargeSlots = gWorkPool.peakLargeSlotsTaken;
+    gRun->tempFilesMade = FaultNewFilesMade();
     gRun->leftFiles = TempDigitFiles();
     for (std::uint8_t count : gWorkPool.useCount) gRun->slotsLeft += count;
     StopFrame();
@@ -63,7 +66,7 @@ class ComputePiTest : public ::testing::Test {
 };
 
 TEST_F(ComputePiTest, RunsToItsEndWithoutARecordOrALeftover) {
-  EXPECT_EQ(gRun->code, 0);
+  EXPECT_TRUE(gRun->ran);
   EXPECT_TRUE(gRun->records.empty());
   EXPECT_TRUE(gRun->leftFiles.empty());
   EXPECT_EQ(gRun->slotsLeft, 0u);
@@ -115,11 +118,15 @@ TEST_F(ComputePiTest, TheFlushedFileCanBeKeptForComparison) {
 
 TEST_F(ComputePiTest, TheWorkIsFixed) {
   std::cout << "[ pi ] at most " << int{gRun->peakLargeSlots}
-            << " large slots taken at once\n";
+            << " large slots taken at once, " << gRun->tempFilesMade
+            << " temporary files made\n";
   EXPECT_EQ(gRun->counters.squareRoots, 15u);
   EXPECT_EQ(gRun->counters.divisions, 226u);
   EXPECT_EQ(gRun->counters.multiplications, 7049u);
-  EXPECT_LE(gRun->peakLargeSlots, 12u);
+  // Which numbers hold slots at once decides which ones spill into files,
+  // and the spills decide what a failing disk can hit: both are fixed too.
+  EXPECT_EQ(gRun->peakLargeSlots, 12u);
+  EXPECT_EQ(gRun->tempFilesMade, 1u);
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST(NamesTaken, TheResultWithoutAFileIsLoggedAndNeverFlushed) {
   StartFrame(scratch);
   FaultFixCalendarSeconds(kFixedSeconds);
   ASSERT_TRUE(InitFftTables());
-  EXPECT_EQ(ComputePi(), 0);
+  EXPECT_TRUE(ComputePi());
   ReleaseFftTables();
   EXPECT_EQ(FaultCalls(FaultCall::kFlush), 0u);
   std::uint32_t slotsTaken = 0;

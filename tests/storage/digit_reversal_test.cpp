@@ -40,7 +40,7 @@ TEST_F(DigitReversalTest, ReversingKeepsPositionsAndTwiceRestoresTheBytes) {
     const Text16 name = number.fileName;
     const PlatFile file = number.file;
 
-    ASSERT_EQ(ReverseDigits(number), 0u);
+    ASSERT_TRUE(ReverseDigits(number));
     EXPECT_EQ(number.order, 1);
     EXPECT_EQ(number.count, c.count);
     EXPECT_EQ(StoredBytes(number),
@@ -49,7 +49,7 @@ TEST_F(DigitReversalTest, ReversingKeepsPositionsAndTwiceRestoresTheBytes) {
     EXPECT_EQ(number.fileName, name);
     EXPECT_EQ(number.file, file);
 
-    ASSERT_EQ(ReverseDigits(number), 0u);
+    ASSERT_TRUE(ReverseDigits(number));
     EXPECT_EQ(number.order, 0);
     EXPECT_EQ(StoredBytes(number), stored);
     ReleaseNumber(number);
@@ -65,7 +65,7 @@ TEST_F(DigitReversalTest, FileNumberStreamsThroughOneBlockBuffer) {
   const std::uint32_t copies = FaultCalls(FaultCall::kCopyFileData);
   Mark();
 
-  ASSERT_EQ(ReverseDigits(number), 0u);
+  ASSERT_TRUE(ReverseDigits(number));
   EXPECT_EQ(FaultCalls(FaultCall::kReadAt) - reads, 3u);
   EXPECT_EQ(FaultCalls(FaultCall::kWriteAt) - writes, 3u);
   EXPECT_EQ(FaultCalls(FaultCall::kCopyFileData) - copies, 1u);
@@ -79,15 +79,15 @@ TEST_F(DigitReversalTest, FileNumberStreamsThroughOneBlockBuffer) {
 
 TEST_F(DigitReversalTest, EmptyNumberWithAFileIsReversedAndOneWithoutFails) {
   LongNumber withFile;  // no slot, no digits
-  ASSERT_EQ(OpenTempFile(withFile), 0u);
-  EXPECT_EQ(ReverseDigits(withFile), 0u);
+  ASSERT_TRUE(OpenTempFile(withFile));
+  EXPECT_TRUE(ReverseDigits(withFile));
   EXPECT_EQ(withFile.order, 1);
   EXPECT_TRUE(FileBytes(withFile).empty());
   ReleaseNumber(withFile);
 
   LongNumber withoutFile = MakeEmptyNumber(Held::kInFile);
   Mark();
-  EXPECT_EQ(ReverseDigits(withoutFile), 1u);
+  EXPECT_FALSE(ReverseDigits(withoutFile));
   EXPECT_EQ(withoutFile.order, 0);
   EXPECT_TRUE(RecordsSinceMark().empty());
   ReleaseNumber(withoutFile);
@@ -139,7 +139,7 @@ TEST_F(DigitReversalTest, EveryFailureLeavesTheNumberUnchanged) {
       std::unique_ptr<AllSmallSlotsTaken> buffers;
       if (fault.noSmallSlot) buffers = std::make_unique<AllSmallSlotsTaken>();
       fault.arm();
-      EXPECT_EQ(ReverseDigits(number), 1u);
+      EXPECT_FALSE(ReverseDigits(number));
     }
     EXPECT_EQ(RecordsSinceMark(), fault.records);
     EXPECT_EQ(number.order, 0);

@@ -73,7 +73,7 @@ TEST_F(DigitTransferTest, ReadGivesEachPositionsDigitOrZeroBeyondCount) {
     const std::uint32_t length = c.last - c.first + 1;
     std::vector<Digit> buffer(length + 1, kUntouched);  // + one guard byte
 
-    EXPECT_EQ(ReadDigitRange(number, c.first, c.last, buffer.data()), 0u);
+    EXPECT_TRUE(ReadDigitRange(number, c.first, c.last, buffer.data()));
     for (std::uint32_t k = 0; k < length; ++k) {
       const std::uint32_t p = PositionOfIndex(order, c.first, c.last, k);
       const Digit expected =
@@ -100,7 +100,7 @@ TEST_F(DigitTransferTest, WriteChangesOnlyStoredPositionsAndNeverTheCount) {
       if (p < c.count) expected[ByteOfPosition(c.count, order, p)] = buffer[k];
     }
 
-    EXPECT_EQ(WriteDigitRange(number, c.first, c.last, buffer.data()), 0u);
+    EXPECT_TRUE(WriteDigitRange(number, c.first, c.last, buffer.data()));
     EXPECT_EQ(number.count, c.count);
     // For a file this also shows that it did not grow.
     EXPECT_EQ(StoredBytes(number), expected);
@@ -116,13 +116,13 @@ TEST_F(DigitTransferTest, ShortNumberReadAsAFullBlock) {
     LongNumber number = MakeNumber(held, stored);
     std::vector<Digit> buffer(100, kUntouched);
 
-    ASSERT_EQ(ReadDigitRange(number, 0, 99, buffer.data()), 0u);
+    ASSERT_TRUE(ReadDigitRange(number, 0, 99, buffer.data()));
     EXPECT_EQ(std::vector<Digit>(buffer.begin(), buffer.begin() + 70),
               std::vector<Digit>(70, 0));
     EXPECT_EQ(std::vector<Digit>(buffer.begin() + 70, buffer.end()), stored);
 
     number.order = 1;
-    ASSERT_EQ(ReadDigitRange(number, 0, 99, buffer.data()), 0u);
+    ASSERT_TRUE(ReadDigitRange(number, 0, 99, buffer.data()));
     EXPECT_EQ(std::vector<Digit>(buffer.begin(), buffer.begin() + 30), stored);
     EXPECT_EQ(std::vector<Digit>(buffer.begin() + 30, buffer.end()),
               std::vector<Digit>(70, 0));
@@ -137,7 +137,7 @@ TEST_F(DigitTransferTest, AppendedBytesFollowTheStoredOnes) {
       SCOPED_TRACE(testing::Message()
                    << HeldName(held) << ", order " << int{order});
       LongNumber number = MakeNumber(held, Ascending(30), order);
-      ASSERT_EQ(AppendDigits(number, 200, 204, added.data()), 0u);
+      ASSERT_TRUE(AppendDigits(number, 200, 204, added.data()));
 
       std::vector<Digit> expected = Ascending(30);
       expected.insert(expected.end(), added.begin(), added.end());
@@ -162,7 +162,7 @@ TEST_F(DigitTransferTest, OneThousandAppendedInWorkingOrderIsOneAtUnits) {
     SCOPED_TRACE(HeldName(held));
     LongNumber number = MakeEmptyNumber(held);
     const Digit bytes[] = {1, 0, 0, 0};
-    ASSERT_EQ(AppendDigits(number, 0, 3, bytes), 0u);
+    ASSERT_TRUE(AppendDigits(number, 0, 3, bytes));
     EXPECT_EQ(DigitsByPosition(number, 6),
               (std::vector<Digit>{0, 0, 0, 1, 0, 0}));
     ReleaseNumber(number);
@@ -176,10 +176,10 @@ TEST_F(DigitTransferTest, RangeWithFirstAfterLastIsRefused) {
     Mark();
     std::vector<Digit> buffer(8, kUntouched);
 
-    EXPECT_EQ(ReadDigitRange(number, 5, 4, buffer.data()), 1u);
+    EXPECT_FALSE(ReadDigitRange(number, 5, 4, buffer.data()));
     EXPECT_EQ(buffer, std::vector<Digit>(8, kUntouched));
-    EXPECT_EQ(WriteDigitRange(number, 5, 4, buffer.data()), 1u);
-    EXPECT_EQ(AppendDigits(number, 5, 4, buffer.data()), 1u);
+    EXPECT_FALSE(WriteDigitRange(number, 5, 4, buffer.data()));
+    EXPECT_FALSE(AppendDigits(number, 5, 4, buffer.data()));
     EXPECT_EQ(number.count, 30u);
     EXPECT_EQ(StoredBytes(number), Ascending(30));
     EXPECT_TRUE(RecordsSinceMark().empty());
@@ -192,7 +192,7 @@ TEST_F(DigitTransferTest, FullSlotSpillsIntoAFileAtTheNextAppend) {
   Digit* const slot = number.slot;
   const std::vector<Digit> block = Ascending(100);
   for (std::uint32_t j = 0; j < 100; ++j) {
-    ASSERT_EQ(AppendDigits(number, 100 * j, 100 * j + 99, block.data()), 0u);
+    ASSERT_TRUE(AppendDigits(number, 100 * j, 100 * j + 99, block.data()));
   }
   EXPECT_EQ(number.count, 10000u);
   EXPECT_EQ(number.inSlot, 1);
@@ -201,7 +201,7 @@ TEST_F(DigitTransferTest, FullSlotSpillsIntoAFileAtTheNextAppend) {
   const std::vector<Digit> inSlot = StoredBytes(number);
 
   const std::vector<Digit> added = {-1, -2, -3};
-  ASSERT_EQ(AppendDigits(number, 0, 2, added.data()), 0u);
+  ASSERT_TRUE(AppendDigits(number, 0, 2, added.data()));
   std::vector<Digit> expected = inSlot;
   expected.insert(expected.end(), added.begin(), added.end());
   EXPECT_EQ(number.inSlot, 0);
@@ -213,7 +213,7 @@ TEST_F(DigitTransferTest, FullSlotSpillsIntoAFileAtTheNextAppend) {
 
   // From now on appends go to the file alone: one write, no copy of the slot.
   const std::uint32_t writesBefore = FaultCalls(FaultCall::kWriteAt);
-  ASSERT_EQ(AppendDigits(number, 0, 2, added.data()), 0u);
+  ASSERT_TRUE(AppendDigits(number, 0, 2, added.data()));
   EXPECT_EQ(FaultCalls(FaultCall::kWriteAt), writesBefore + 1);
   expected.insert(expected.end(), added.begin(), added.end());
   EXPECT_EQ(FileBytes(number), expected);
@@ -226,7 +226,7 @@ TEST_F(DigitTransferTest, NumberWithoutSlotGetsItsFileAtTheFirstAppend) {
   EXPECT_EQ(number.file, kInvalidFile);
   EXPECT_TRUE(TempDigitFiles().empty());
   const std::vector<Digit> bytes = Ascending(7);
-  ASSERT_EQ(AppendDigits(number, 0, 6, bytes.data()), 0u);
+  ASSERT_TRUE(AppendDigits(number, 0, 6, bytes.data()));
   EXPECT_NE(number.file, kInvalidFile);
   EXPECT_EQ(TempDigitFiles(), std::vector<std::string>{NameOf(number)});
   EXPECT_EQ(FileBytes(number), bytes);
@@ -260,10 +260,10 @@ TEST_F(DigitTransferTest, FailedOrShortFileTransferIsLoggedWithItsCode) {
     std::vector<Digit> buffer(10, 0);
     Mark();
     fault.arm();
-    const std::uint32_t status =
-        fault.write ? WriteDigitRange(number, 25, 34, buffer.data())
-                    : ReadDigitRange(number, 25, 34, buffer.data());
-    EXPECT_EQ(status, 1u);
+    const bool done = fault.write
+                          ? WriteDigitRange(number, 25, 34, buffer.data())
+                          : ReadDigitRange(number, 25, 34, buffer.data());
+    EXPECT_FALSE(done);
     const char16_t* message = fault.write ? u"WriteFile() function fail"
                                           : u"ReadFile() function fail";
     EXPECT_EQ(RecordsSinceMark(),
@@ -283,15 +283,15 @@ TEST_F(DigitTransferTest, DigitsInAFileThatIsNotOpenFailWithoutARecord) {
   Mark();
 
   std::vector<Digit> buffer(10, kUntouched);
-  EXPECT_EQ(ReadDigitRange(orphan, 25, 34, buffer.data()), 1u);
+  EXPECT_FALSE(ReadDigitRange(orphan, 25, 34, buffer.data()));
   // The five positions beyond count are zeroed before the stored part fails.
   EXPECT_EQ(buffer, (std::vector<Digit>{0, 0, 0, 0, 0, kUntouched, kUntouched,
                                         kUntouched, kUntouched, kUntouched}));
-  EXPECT_EQ(WriteDigitRange(orphan, 0, 9, buffer.data()), 1u);
-  EXPECT_EQ(ReverseDigits(orphan), 1u);
+  EXPECT_FALSE(WriteDigitRange(orphan, 0, 9, buffer.data()));
+  EXPECT_FALSE(ReverseDigits(orphan));
   EXPECT_EQ(orphan.order, 0);
   // A range wholly beyond count needs no file.
-  EXPECT_EQ(ReadDigitRange(orphan, 30, 39, buffer.data()), 0u);
+  EXPECT_TRUE(ReadDigitRange(orphan, 30, 39, buffer.data()));
   EXPECT_EQ(buffer, std::vector<Digit>(10, 0));
   EXPECT_TRUE(RecordsSinceMark().empty());
   ReleaseNumber(orphan);
@@ -343,14 +343,14 @@ TEST_F(DigitTransferTest, FailedAppendKeepsAConsistentNumber) {
       FaultShortNth(fault.call, fault.nth, fault.keepBytes, fault.error);
     }
 
-    EXPECT_EQ(AppendDigits(number, 0, 4, added.data()), 1u);
+    EXPECT_FALSE(AppendDigits(number, 0, 4, added.data()));
     EXPECT_EQ(RecordsSinceMark(), std::vector<LogRecord>{fault.record});
     EXPECT_EQ(number.inSlot, fault.inSlotAfter);
     EXPECT_EQ(number.count, fault.countAfter);
     EXPECT_EQ(number.file != kInvalidFile, fault.fileAfter);
 
     FaultFailNth(fault.call, 0, 0);  // disarm
-    ASSERT_EQ(AppendDigits(number, 0, 4, added.data()), 0u);
+    ASSERT_TRUE(AppendDigits(number, 0, 4, added.data()));
     std::vector<Digit> expected = before;
     expected.insert(expected.end(), added.begin(),
                     added.begin() + (fault.countAfter - before.size()));

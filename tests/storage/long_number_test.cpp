@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "storage/digit_transfer.h"
@@ -54,7 +56,7 @@ LongNumber MakeInState(State state, Digit from) {
 // range.
 std::vector<Digit> Digits(const LongNumber& number) {
   std::vector<Digit> buffer(number.count + 5, -99);
-  EXPECT_EQ(ReadDigitRange(number, 0, number.count + 4, buffer.data()), 0u);
+  EXPECT_TRUE(ReadDigitRange(number, 0, number.count + 4, buffer.data()));
   if (number.order == 0) std::reverse(buffer.begin(), buffer.end());
   return buffer;
 }
@@ -98,7 +100,7 @@ TEST_F(LongNumberTest, CloneInSlotSharesTheSlotUntilItsLastHolderGoes) {
     EXPECT_EQ(clone.file, kInvalidFile);
     // One store: a digit written through the clone is seen by the source.
     const Digit seven = 7;
-    ASSERT_EQ(WriteDigitRange(clone, 0, 0, &seven), 0u);
+    ASSERT_TRUE(WriteDigitRange(clone, 0, 0, &seven));
     EXPECT_EQ(Digits(source)[0], 7);
 
     Digit* const slot = source.slot;
@@ -129,7 +131,7 @@ TEST_F(LongNumberTest, CloneOfANumberInAFileGetsItsOwnCopy) {
 
     const std::vector<Digit> before = Digits(source);
     const Digit seven = 7;
-    ASSERT_EQ(WriteDigitRange(clone, 0, 0, &seven), 0u);
+    ASSERT_TRUE(WriteDigitRange(clone, 0, 0, &seven));
     EXPECT_EQ(Digits(source), before);
     ReleaseNumber(clone);
     ReleaseNumber(source);
@@ -266,7 +268,7 @@ TEST_F(LongNumberTest, FailedCopyIsLoggedAndTheCopyStaysUsable) {
       EXPECT_TRUE(FileBytes(destination).empty());
       // An empty copy grows like any number.
       const Digit one = 1;
-      EXPECT_EQ(AppendDigits(destination, 0, 0, &one), 0u);
+      EXPECT_TRUE(AppendDigits(destination, 0, 0, &one));
       EXPECT_EQ(Digits(destination)[0], 1);
     }
     ReleaseNumber(destination);
@@ -336,7 +338,7 @@ TEST_F(LongNumberTest, AssignWithNoSlotLeftKeepsTheDigitsInAFile) {
     // It goes on as a number in a file, even once slots are free again.
     full.Release();
     const Digit five = 5;
-    EXPECT_EQ(AppendDigits(destination, 0, 0, &five), 0u);
+    EXPECT_TRUE(AppendDigits(destination, 0, 0, &five));
     EXPECT_EQ(destination.inSlot, 0);
     EXPECT_EQ(Digits(destination)[0], 5);
     ReleaseNumber(destination);
@@ -362,19 +364,65 @@ TEST_F(LongNumberTest, ReleaseGivesBackSlotAndFileOnceOnly) {
   ReleaseNumber(clone);
 }
 
-// A temporary file that cannot be deleted is logged like the other file
-// failures, with the platform's code; the slot still goes back.
-TEST_F(LongNumberTest, AFailedDeleteIsLogged) {
-  LongNumber spilled = MakeNumber(Held::kInSlot, Ascending(10001));
-  const std::string name = NameOf(spilled);
-  Mark();
-  FaultFailNth(FaultCall::kDeleteFile, 1, kDenied);
-  ReleaseNumber(spilled);
-  EXPECT_EQ(RecordsSinceMark(), std::vector<LogRecord>{ErrorRecord(
-                                    u"DeleteFile() function fail", kDenied)});
-  EXPECT_EQ(LargeSlotsInUse(), 0u);
+// A number gives its slot and its file back when it ends. A move hands both
+// on and leaves the source empty; a number moved onto gives its own back
+// first.
+TEST_F(LongNumberTest, ANumberEndsByItselfAndAMoveHandsItsStorageOn) {
+  Digit* slot = nullptr;
+  {
+    const LongNumber spilled = MakeNumber(Held::kInSlot, Ascending(10001));
+    slot = spilled.slot;
+    ASSERT_EQ(TempDigitFiles().size(), 1u);
+  }
+  EXPECT_EQ(SlotHolders(slot), 0u);
+  EXPECT_TRUE(TempDigitFiles().empty());
+
+  LongNumber source = MakeNumber(Held::kInSlot, Ascending(10001));
+  slot = source.slot;
+  const std::string name = NameOf(source);
+  const std::vector<Digit> bytes = FileBytes(source);
+  LongNumber moved = std::move(source);
+  EXPECT_EQ(source.hasSlot, 0);
+  EXPECT_EQ(source.slot, nullptr);
+  EXPECT_EQ(source.file, kInvalidFile);
+  EXPECT_TRUE(source.fileName.empty());
+  EXPECT_EQ(source.count, 0u);
+  EXPECT_EQ(moved.slot, slot);
+  EXPECT_EQ(moved.count, 10001u);
+  EXPECT_EQ(NameOf(moved), name);
+  EXPECT_EQ(FileBytes(moved), bytes);
+  EXPECT_EQ(SlotHolders(slot), 1u);
+
+  LongNumber other = MakeNumber(Held::kInSlot, Ascending(30));
+  Digit* const otherSlot = other.slot;
+  other = std::move(moved);
+  EXPECT_EQ(SlotHolders(otherSlot), 0u);
+  EXPECT_EQ(other.slot, slot);
+  EXPECT_EQ(FileBytes(other), bytes);
   EXPECT_EQ(TempDigitFiles(), std::vector<std::string>{name});
-  std::remove(name.c_str());
+  EXPECT_EQ(moved.file, kInvalidFile);
+}
+
+// A temporary file that cannot be deleted is logged like the other file
+// failures, with the platform's code, whether the number is released early
+// or ends by itself; the slot still goes back.
+TEST_F(LongNumberTest, AFailedDeleteIsLogged) {
+  for (const bool released : {true, false}) {
+    SCOPED_TRACE(released ? "released" : "ended");
+    std::string name;
+    {
+      LongNumber spilled = MakeNumber(Held::kInSlot, Ascending(10001));
+      name = NameOf(spilled);
+      Mark();
+      FaultFailNth(FaultCall::kDeleteFile, 1, kDenied);
+      if (released) ReleaseNumber(spilled);
+    }
+    EXPECT_EQ(RecordsSinceMark(), std::vector<LogRecord>{ErrorRecord(
+                                      u"DeleteFile() function fail", kDenied)});
+    EXPECT_EQ(LargeSlotsInUse(), 0u);
+    EXPECT_EQ(TempDigitFiles(), std::vector<std::string>{name});
+    std::remove(name.c_str());
+  }
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ LongNumber MakeNumber(Held held, const std::vector<Digit>& stored,
   LongNumber number = MakeEmptyNumber(held);
   if (!stored.empty()) {
     const auto last = static_cast<std::uint32_t>(stored.size() - 1);
-    EXPECT_EQ(AppendDigits(number, 0, last, stored.data()), 0u);
+    EXPECT_TRUE(AppendDigits(number, 0, last, stored.data()));
   }
   number.order = order;
   return number;
@@ -49,7 +49,7 @@ std::vector<Digit> DigitsByPosition(const LongNumber& number,
                                     std::uint32_t positions) {
   std::vector<Digit> digits(positions, -99);
   for (std::uint32_t p = 0; p < positions; ++p) {
-    EXPECT_EQ(ReadDigitRange(number, p, p, &digits[p]), 0u) << "position " << p;
+    EXPECT_TRUE(ReadDigitRange(number, p, p, &digits[p])) << "position " << p;
   }
   return digits;
 }

@@ -57,7 +57,7 @@ TEST_F(TempFileTest, TheSeedIsTheClocksLow32Bits) {
   for (std::int64_t seconds : {std::int64_t{0}, std::int64_t{1} << 32}) {
     FaultFixCalendarSeconds(seconds);
     LongNumber number;
-    ASSERT_EQ(OpenTempFile(number), 0u);
+    ASSERT_TRUE(OpenTempFile(number));
     EXPECT_EQ(NameOf(number), "Temp00038.by");  // first value of seed 0
     ReleaseNumber(number);
   }
@@ -69,7 +69,7 @@ TEST_F(TempFileTest, TheKthFileOfASecondTakesTheKthName) {
       SequenceNames(static_cast<std::uint32_t>(kSecond), 3);
   LongNumber numbers[3];
   for (int k = 0; k < 3; ++k) {
-    ASSERT_EQ(OpenTempFile(numbers[k]), 0u);
+    ASSERT_TRUE(OpenTempFile(numbers[k]));
     EXPECT_EQ(NameOf(numbers[k]), names[k]);
     EXPECT_TRUE(std::filesystem::exists(names[k]));
     EXPECT_TRUE(FileBytes(numbers[k]).empty());
@@ -78,7 +78,7 @@ TEST_F(TempFileTest, TheKthFileOfASecondTakesTheKthName) {
   // Every call starts the sequence again: a freed name is taken first.
   ReleaseNumber(numbers[0]);
   LongNumber again;
-  ASSERT_EQ(OpenTempFile(again), 0u);
+  ASSERT_TRUE(OpenTempFile(again));
   EXPECT_EQ(NameOf(again), names[0]);
   for (LongNumber* number : {&again, &numbers[1], &numbers[2]}) {
     ReleaseNumber(*number);
@@ -87,11 +87,11 @@ TEST_F(TempFileTest, TheKthFileOfASecondTakesTheKthName) {
 
 TEST_F(TempFileTest, AnOpenFileIsKept) {
   LongNumber number;
-  ASSERT_EQ(OpenTempFile(number), 0u);
+  ASSERT_TRUE(OpenTempFile(number));
   const Text16 name = number.fileName;
   const PlatFile file = number.file;
   const std::uint32_t opens = FaultCalls(FaultCall::kOpenFile);
-  EXPECT_EQ(OpenTempFile(number), 0u);
+  EXPECT_TRUE(OpenTempFile(number));
   EXPECT_EQ(number.fileName, name);
   EXPECT_EQ(number.file, file);
   EXPECT_EQ(FaultCalls(FaultCall::kOpenFile), opens);
@@ -112,10 +112,10 @@ TEST_F(TempFileTest, NamesHeldByOtherFilesOrLinksAreSkipped) {
   std::filesystem::create_symlink("victim", names[1]);
 
   LongNumber number;
-  ASSERT_EQ(OpenTempFile(number), 0u);
+  ASSERT_TRUE(OpenTempFile(number));
   EXPECT_EQ(NameOf(number), names[2]);
   const Digit digit = 4;
-  ASSERT_EQ(AppendDigits(number, 0, 0, &digit), 0u);
+  ASSERT_TRUE(AppendDigits(number, 0, 0, &digit));
   ReleaseNumber(number);
 
   EXPECT_TRUE(plain.Intact());
@@ -150,15 +150,15 @@ TEST_F(TempFileTest, OneHundredClashesEndInALoggedFailure) {
     Mark();
     const std::uint32_t opens = FaultCalls(FaultCall::kOpenFile);
     LongNumber number;
-    const std::uint32_t status = OpenTempFile(number);
+    const bool opened = OpenTempFile(number);
     EXPECT_EQ(FaultCalls(FaultCall::kOpenFile) - opens, 100u);
     EXPECT_EQ(NameOf(number), names[99]);
     if (clashes == 99) {
-      EXPECT_EQ(status, 0u);
+      EXPECT_TRUE(opened);
       EXPECT_NE(number.file, kInvalidFile);
       EXPECT_TRUE(RecordsSinceMark().empty());
     } else {
-      EXPECT_EQ(status, 1u);
+      EXPECT_FALSE(opened);
       EXPECT_EQ(number.file, kInvalidFile);
       EXPECT_EQ(RecordsSinceMark(),
                 std::vector<LogRecord>{
@@ -182,7 +182,7 @@ TEST_F(TempFileTest, AnyOtherCreationFailureIsLoggedAndEndsTheSearch) {
     Mark();
     FaultFailNth(FaultCall::kOpenFile, failingAttempt, kDenied);
     LongNumber number;
-    EXPECT_EQ(OpenTempFile(number), 1u);
+    EXPECT_FALSE(OpenTempFile(number));
     EXPECT_EQ(FaultCalls(FaultCall::kOpenFile), failingAttempt);
     EXPECT_EQ(number.file, kInvalidFile);
     EXPECT_EQ(RecordsSinceMark(), std::vector<LogRecord>{ErrorRecord(

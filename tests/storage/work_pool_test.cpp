@@ -19,33 +19,33 @@ TEST_F(WorkPoolTest, HandsOutSmallSlotsFromTheBaseAndLargeOnesFromTheTop) {
 
   std::vector<Digit*> small;
   for (std::uint32_t i = 0; i < kSmallSlotCount; ++i) {
-    small.push_back(AllocSlot(kSmallSlot));
+    small.push_back(AllocSlot(SlotKind::kSmall));
     EXPECT_EQ(small.back(), gWorkPool.base + 100 * i);
     EXPECT_EQ(gWorkPool.useCount[i], 1);
   }
   std::vector<Digit*> large;
   for (std::uint32_t j = 1; j <= kLargeSlotCount; ++j) {
-    large.push_back(AllocSlot(kLargeSlot));
+    large.push_back(AllocSlot(SlotKind::kLarge));
     EXPECT_EQ(large.back(), gWorkPool.end - 10000 * j);
     EXPECT_EQ(gWorkPool.useCount[50 - j], 1);
   }
   // The last large slot starts right after the last small one.
   EXPECT_EQ(large.back(), gWorkPool.base + 3000);
 
-  EXPECT_EQ(AllocSlot(kSmallSlot), nullptr);
-  EXPECT_EQ(AllocSlot(kLargeSlot), nullptr);
+  EXPECT_EQ(AllocSlot(SlotKind::kSmall), nullptr);
+  EXPECT_EQ(AllocSlot(SlotKind::kLarge), nullptr);
   EXPECT_EQ(Records(), (std::vector<LogRecord>{
                            ErrorRecord(u"LocalAlloc() function fail 1"),
                            ErrorRecord(u"LocalAlloc() function fail 2")}));
 
-  for (Digit* slot : small) FreeSlot(slot, kSmallSlot);
-  for (Digit* slot : large) FreeSlot(slot, kLargeSlot);
+  for (Digit* slot : small) FreeSlot(slot, SlotKind::kSmall);
+  for (Digit* slot : large) FreeSlot(slot, SlotKind::kLarge);
 }
 
 TEST_F(WorkPoolTest, AFreedSlotIsHandedOutAgainZeroed) {
-  const std::uint8_t kinds[] = {kSmallSlot, kLargeSlot};
-  for (const std::uint8_t kind : kinds) {
-    const std::uint32_t bytes = kind == kSmallSlot ? 100 : 10000;
+  const SlotKind kinds[] = {SlotKind::kSmall, SlotKind::kLarge};
+  for (const SlotKind kind : kinds) {
+    const std::uint32_t bytes = kind == SlotKind::kSmall ? 100 : 10000;
     Digit* first = AllocSlot(kind);
     Digit* second = AllocSlot(kind);
     for (std::uint32_t k = 0; k < bytes; ++k) first[k] = 7;
@@ -59,43 +59,43 @@ TEST_F(WorkPoolTest, AFreedSlotIsHandedOutAgainZeroed) {
 }
 
 TEST_F(WorkPoolTest, ASharedSlotStaysTakenUntilItsLastHolderFreesIt) {
-  Digit* slot = AllocSlot(kLargeSlot);
+  Digit* slot = AllocSlot(SlotKind::kLarge);
   ShareSlot(slot);
   EXPECT_EQ(gWorkPool.useCount[49], 2);
-  FreeSlot(slot, kLargeSlot);
-  EXPECT_NE(AllocSlot(kLargeSlot), slot) << "handed out while still held";
-  FreeSlot(gWorkPool.end - 20000, kLargeSlot);
-  FreeSlot(slot, kLargeSlot);
-  EXPECT_EQ(AllocSlot(kLargeSlot), slot);
-  FreeSlot(slot, kLargeSlot);
+  FreeSlot(slot, SlotKind::kLarge);
+  EXPECT_NE(AllocSlot(SlotKind::kLarge), slot) << "handed out while still held";
+  FreeSlot(gWorkPool.end - 20000, SlotKind::kLarge);
+  FreeSlot(slot, SlotKind::kLarge);
+  EXPECT_EQ(AllocSlot(SlotKind::kLarge), slot);
+  FreeSlot(slot, SlotKind::kLarge);
 }
 
 TEST_F(WorkPoolTest, IgnoresUnknownKindsNullAndForeignPointers) {
-  EXPECT_EQ(AllocSlot(2), nullptr);
-  EXPECT_EQ(AllocSlot(255), nullptr);
-  Digit* slot = AllocSlot(kLargeSlot);
-  FreeSlot(nullptr, kLargeSlot);
-  FreeSlot(slot, 2);
-  FreeSlot(slot + 1, kLargeSlot);  // not the start of a slot
+  EXPECT_EQ(AllocSlot(static_cast<SlotKind>(2)), nullptr);
+  EXPECT_EQ(AllocSlot(static_cast<SlotKind>(255)), nullptr);
+  Digit* slot = AllocSlot(SlotKind::kLarge);
+  FreeSlot(nullptr, SlotKind::kLarge);
+  FreeSlot(slot, static_cast<SlotKind>(2));
+  FreeSlot(slot + 1, SlotKind::kLarge);  // not the start of a slot
   Digit outside[10];
-  FreeSlot(outside, kSmallSlot);
+  FreeSlot(outside, SlotKind::kSmall);
   ShareSlot(outside);
   EXPECT_EQ(gWorkPool.useCount[49], 1);
-  FreeSlot(slot, kLargeSlot);
+  FreeSlot(slot, SlotKind::kLarge);
   EXPECT_TRUE(Records().empty());
 }
 
 // An extra release must not wrap the 8-bit counter and make a slot look
 // taken forever, and sharing stops at 255 holders instead of wrapping to 0.
 TEST_F(WorkPoolTest, CountersNeitherWrapBelowZeroNorAbove255) {
-  Digit* slot = AllocSlot(kLargeSlot);
-  FreeSlot(slot, kLargeSlot);
-  FreeSlot(slot, kLargeSlot);
+  Digit* slot = AllocSlot(SlotKind::kLarge);
+  FreeSlot(slot, SlotKind::kLarge);
+  FreeSlot(slot, SlotKind::kLarge);
   EXPECT_EQ(gWorkPool.useCount[49], 0);
-  slot = AllocSlot(kLargeSlot);
+  slot = AllocSlot(SlotKind::kLarge);
   for (int k = 0; k < 300; ++k) ShareSlot(slot);
   EXPECT_EQ(gWorkPool.useCount[49], 255);
-  for (int k = 0; k < 255; ++k) FreeSlot(slot, kLargeSlot);
+  for (int k = 0; k < 255; ++k) FreeSlot(slot, SlotKind::kLarge);
   EXPECT_EQ(gWorkPool.useCount[49], 0);
 }
 
@@ -105,8 +105,8 @@ TEST_F(WorkPoolTest, AMissingArenaIsLoggedAndLeavesThePoolNotReady) {
   InitWorkPool();
   EXPECT_EQ(gWorkPool.ready, 0);
   EXPECT_EQ(gWorkPool.base, nullptr);
-  EXPECT_EQ(AllocSlot(kSmallSlot), nullptr);
-  EXPECT_EQ(AllocSlot(kLargeSlot), nullptr);
+  EXPECT_EQ(AllocSlot(SlotKind::kSmall), nullptr);
+  EXPECT_EQ(AllocSlot(SlotKind::kLarge), nullptr);
   EXPECT_EQ(Records(), std::vector<LogRecord>{
                            ErrorRecord(u"LocalAlloc() function fail 0")});
 }

@@ -1,6 +1,8 @@
 // Digit-list helpers and the integer-array value oracle.
 #include "tests/support/digit_numbers.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <fstream>
 #include <random>
@@ -22,8 +24,8 @@ LongNumber MakeNumber(const Positions& digits) {
   std::vector<Digit> stored(digits.rbegin(), digits.rend());
   for (std::size_t at = 0; at < stored.size(); at += 100) {
     const std::size_t n = std::min<std::size_t>(100, stored.size() - at);
-    AppendDigits(number, 0, static_cast<std::uint32_t>(n - 1),
-                 stored.data() + at);
+    EXPECT_TRUE(AppendDigits(number, 0, static_cast<std::uint32_t>(n - 1),
+                             stored.data() + at));
   }
   return number;
 }
@@ -31,17 +33,16 @@ LongNumber MakeNumber(const Positions& digits) {
 Positions DigitsOf(const LongNumber& number) {
   if (number.count == 0) return {};
   std::vector<Digit> buffer(number.count);
-  ReadDigitRange(number, 0, number.count - 1, buffer.data());
+  EXPECT_TRUE(ReadDigitRange(number, 0, number.count - 1, buffer.data()));
   Positions out(buffer.begin(), buffer.end());
   // In working order buffer index k holds position count-1-k.
   if (number.order == 0) std::reverse(out.begin(), out.end());
   return out;
 }
 
-SlotsTaken::SlotsTaken(std::uint8_t kind, std::uint32_t leaveFree)
-    : kind_(kind) {
+SlotsTaken::SlotsTaken(SlotKind kind, std::uint32_t leaveFree) : kind_(kind) {
   const std::uint32_t total =
-      kind == kSmallSlot ? kSmallSlotCount : kLargeSlotCount;
+      kind == SlotKind::kSmall ? kSmallSlotCount : kLargeSlotCount;
   while (taken_.size() + leaveFree < total) {
     Digit* slot = AllocSlot(kind);
     if (slot == nullptr) break;

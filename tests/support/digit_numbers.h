@@ -26,7 +26,7 @@ Positions DigitsOf(const LongNumber& number);
 // Takes every free slot of the kind but leaveFree for its lifetime.
 class SlotsTaken {
  public:
-  explicit SlotsTaken(std::uint8_t kind, std::uint32_t leaveFree = 0);
+  explicit SlotsTaken(SlotKind kind, std::uint32_t leaveFree = 0);
   ~SlotsTaken();
   SlotsTaken(const SlotsTaken&) = delete;
   SlotsTaken& operator=(const SlotsTaken&) = delete;
@@ -34,20 +34,20 @@ class SlotsTaken {
   void Release();
 
  private:
-  std::uint8_t kind_;
+  SlotKind kind_;
   std::vector<Digit*> taken_;
 };
 
 // Takes every free large slot, so new numbers live in files.
 class AllLargeSlotsTaken : public SlotsTaken {
  public:
-  AllLargeSlotsTaken() : SlotsTaken(kLargeSlot) {}
+  AllLargeSlotsTaken() : SlotsTaken(SlotKind::kLarge) {}
 };
 
 // Takes every free small slot, so no scratch buffer can be had.
 class AllSmallSlotsTaken : public SlotsTaken {
  public:
-  AllSmallSlotsTaken() : SlotsTaken(kSmallSlot) {}
+  AllSmallSlotsTaken() : SlotsTaken(SlotKind::kSmall) {}
 };
 
 // Exact oracle: the carry out of position 0 after bringing the integer digit

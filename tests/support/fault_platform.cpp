@@ -21,6 +21,7 @@ struct FaultState {
   std::uint32_t calls[static_cast<int>(FaultCall::kCount)] = {};
   std::uint32_t fired = 0;
   std::uint32_t firedOfKind[static_cast<int>(FaultCall::kCount)] = {};
+  std::uint32_t newFilesMade = 0;
   std::optional<PlatLocalTime> localTime;
   std::optional<std::int64_t> calendarSeconds;
   std::optional<std::u16string> programPath;
@@ -65,7 +66,9 @@ bool Fails(FaultCall call, PlatFile file = kInvalidFile) {
 
 PlatFile FaultOpenFile(const PlatChar* name, PlatCreate how, PlatShare share) {
   if (Fails(FaultCall::kOpenFile)) return kInvalidFile;
-  return Native().openFile(name, how, share);
+  const PlatFile file = Native().openFile(name, how, share);
+  if (how == PlatCreate::kNew && file != kInvalidFile) ++gState.newFilesMade;
+  return file;
 }
 
 // A transfer under a rule: failed, short (keepBytes at most) or whole.
@@ -283,6 +286,8 @@ void FaultInterruptNth(FaultCall call, std::uint32_t nth,
 }
 
 std::uint32_t FaultsFired() { return gState.fired; }
+
+std::uint32_t FaultNewFilesMade() { return gState.newFilesMade; }
 
 std::uint32_t FaultsFired(FaultCall call) {
   return gState.firedOfKind[static_cast<int>(call)];

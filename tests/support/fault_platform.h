@@ -52,6 +52,9 @@ void FaultInterruptNth(FaultCall call, std::uint32_t nth,
 std::uint32_t FaultCalls(FaultCall call);
 std::uint32_t FaultsFired();
 std::uint32_t FaultsFired(FaultCall call);
+// Files made by a creation that must make a new one (PlatCreate::kNew: the
+// temporary digit files) since the last reset.
+std::uint32_t FaultNewFilesMade();
 // A short name of the kind, for messages ("openfile", "readat", ...).
 const char* FaultCallName(FaultCall call);
 // Disarms every rule and clears every count and fixed value.

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <random>
@@ -49,7 +51,7 @@ void NoteFire(PlatFile file) {
 }
 
 void OnCallFire(FaultCall, PlatFile file) { NoteFire(file); }
-void OnSlotFire(std::uint8_t) { NoteFire(kInvalidFile); }
+void OnSlotFire(SlotKind) { NoteFire(kInvalidFile); }
 
 void Arm(const InjectedFault& fault) {
   if (fault.target.isSlot) {
@@ -172,6 +174,30 @@ std::string Join(const std::vector<std::string>& names) {
   return out;
 }
 
+// With DF_SWEEP_DUMP naming a file, one line per run is appended to it:
+// the fault, the exit code, every record, the files left and the call counts,
+// so that the outcomes of two builds can be compared run for run.
+void DumpOutcome(const std::string& what, const RunOutcome& outcome) {
+  const char* path = std::getenv("DF_SWEEP_DUMP");
+  if (path == nullptr) return;
+  std::string line = what + " | exit " + std::to_string(outcome.exitCode) +
+                     " | fired " + std::to_string(outcome.fired) + " | made " +
+                     std::to_string(outcome.tempFilesMade) + " | log";
+  for (const LogRecord& record : outcome.log.records) {
+    line += " [" + std::to_string(record.comCode) + "," +
+            std::to_string(record.externalCode) + "," +
+            std::string(record.message.begin(), record.message.end()) + "]";
+  }
+  line += " | left " + Join(outcome.filesLeft) + " | slots " +
+          std::to_string(outcome.slotsStillTaken) + " | calls";
+  for (std::uint32_t count : outcome.calls) line += " " + std::to_string(count);
+  line += " | slot requests";
+  for (std::uint32_t count : outcome.slotRequests) {
+    line += " " + std::to_string(count);
+  }
+  std::ofstream(path, std::ios::app) << line << '\n';
+}
+
 }  // namespace
 
 FaultTarget FaultTarget::Call(FaultCall call) {
@@ -180,7 +206,7 @@ FaultTarget FaultTarget::Call(FaultCall call) {
   return target;
 }
 
-FaultTarget FaultTarget::Slot(std::uint8_t slotKind) {
+FaultTarget FaultTarget::Slot(SlotKind slotKind) {
   FaultTarget target;
   target.isSlot = true;
   target.slotKind = slotKind;
@@ -188,7 +214,7 @@ FaultTarget FaultTarget::Slot(std::uint8_t slotKind) {
 }
 
 std::string FaultTarget::Name() const {
-  if (isSlot) return slotKind == kSmallSlot ? "smallslot" : "largeslot";
+  if (isSlot) return slotKind == SlotKind::kSmall ? "smallslot" : "largeslot";
   return FaultCallName(call);
 }
 
@@ -201,7 +227,7 @@ std::string Describe(const InjectedFault& fault) {
 }
 
 std::uint32_t RunOutcome::CallsOf(const FaultTarget& target) const {
-  if (target.isSlot) return slotRequests[target.slotKind];
+  if (target.isSlot) return slotRequests[static_cast<int>(target.slotKind)];
   return calls[static_cast<int>(target.call)];
 }
 
@@ -246,17 +272,19 @@ RunOutcome RunWholeComputationIn(const ScratchDir& scratch,
   const std::uint32_t held = gWorkPool.ready ? setup.largeSlotsHeld : 0;
   HoldLargeSlots(held);
   gPhase = RunPhase::kEntry;
-  outcome.exitCode = _tmain();
+  outcome.exitCode = RunEntry();
   gPhase = RunPhase::kNone;
 
   for (int k = 0; k < static_cast<int>(FaultCall::kCount); ++k) {
     outcome.calls[k] = FaultCalls(static_cast<FaultCall>(k));
   }
-  for (std::uint8_t kind = 0; kind < kSlotKindCount; ++kind) {
-    outcome.slotRequests[kind] = SlotRequests(kind);
+  for (int k = 0; k < kSlotKindCount; ++k) {
+    const auto kind = static_cast<SlotKind>(k);
+    outcome.slotRequests[k] = SlotRequests(kind);
     outcome.fired += SlotFaultsFired(kind);
   }
   outcome.fired += FaultsFired();
+  outcome.tempFilesMade = FaultNewFilesMade();
   outcome.firedIn = gFirst.phase;
   outcome.firedOnLog = gFirst.onLog;
   outcome.slotsStillTaken = SlotsStillTaken(held);
@@ -278,6 +306,9 @@ const RunOutcome& FaultFreeRun(const RunSetup& setup) {
         runs.emplace(setup.largeSlotsHeld, RunWholeComputation(setup, nullptr))
             .first;
     const RunOutcome& run = found->second;
+    DumpOutcome("fault-free, " + std::to_string(setup.largeSlotsHeld) +
+                    " large slots held",
+                run);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.log.wellFormed);
     EXPECT_TRUE(run.filesLeft.empty()) << Join(run.filesLeft);
@@ -444,6 +475,7 @@ SweepFigures RunSweep(const SweepPlan& plan) {
       const InjectedFault fault{plan.target, mode, nth, plan.error,
                                 plan.keepBytes};
       const RunOutcome outcome = RunWholeComputation(plan.setup, &fault);
+      DumpOutcome(plan.name + ": " + Describe(fault), outcome);
       ++figures.runs;
       figures.faultsFired += outcome.fired > 0;
       CheckRun(plan, fault, outcome);

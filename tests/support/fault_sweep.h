@@ -20,10 +20,10 @@
 struct FaultTarget {
   bool isSlot = false;
   FaultCall call = FaultCall::kCount;
-  std::uint8_t slotKind = 0;
+  SlotKind slotKind = SlotKind::kSmall;
 
   static FaultTarget Call(FaultCall call);
-  static FaultTarget Slot(std::uint8_t slotKind);
+  static FaultTarget Slot(SlotKind slotKind);
   std::string Name() const;
 };
 
@@ -75,6 +75,7 @@ struct RunOutcome {
   std::uint32_t calls[static_cast<int>(FaultCall::kCount)] = {};
   std::uint32_t slotRequests[kSlotKindCount] = {};
   std::uint32_t fired = 0;
+  std::uint32_t tempFilesMade = 0;  // temporary digit files created
   RunPhase firedIn = RunPhase::kNone;
   bool firedOnLog = false;  // the first fault hit a write of the log itself
   // How many records the log held when the first fault fired (at start-up

@@ -9,18 +9,21 @@
 
 #include <cstdint>
 
-// The slot kinds as AllocSlot knows them: kSmallSlot (0) and kLargeSlot (1).
+#include "storage/work_pool.h"
+
+// The slot kinds as AllocSlot knows them: SlotKind::kSmall (0) and
+// SlotKind::kLarge (1).
 inline constexpr int kSlotKindCount = 2;
 
 // Makes the nth request for a slot of the kind (counted from now, 1-based)
 // find none free; with persistent, every request from the nth on.
-void SlotFailNth(std::uint8_t kind, std::uint32_t nth, bool persistent = false);
+void SlotFailNth(SlotKind kind, std::uint32_t nth, bool persistent = false);
 // Requests of the kind seen, and refusals made, since the last reset.
-std::uint32_t SlotRequests(std::uint8_t kind);
-std::uint32_t SlotFaultsFired(std::uint8_t kind);
+std::uint32_t SlotRequests(SlotKind kind);
+std::uint32_t SlotFaultsFired(SlotKind kind);
 // Calls hook each time a rule refuses a request, before the real AllocSlot
 // runs. SlotFaultReset removes it.
-void SlotFaultOnFire(void (*hook)(std::uint8_t kind));
+void SlotFaultOnFire(void (*hook)(SlotKind kind));
 // Disarms every rule and clears every count.
 void SlotFaultReset();
 // False in a program linked without the wrap: then no rule can fire.

@@ -29,8 +29,8 @@ void ArmRule(const std::string& rule) {
   const auto error = static_cast<std::uint32_t>(
       std::strtoul(rule.substr(b + 1, c - b - 1).c_str(), nullptr, 10));
   const bool persistent = c != std::string::npos && rule.substr(c + 1) == "p";
-  if (name == "smallslot") SlotFailNth(kSmallSlot, nth, persistent);
-  if (name == "largeslot") SlotFailNth(kLargeSlot, nth, persistent);
+  if (name == "smallslot") SlotFailNth(SlotKind::kSmall, nth, persistent);
+  if (name == "largeslot") SlotFailNth(SlotKind::kLarge, nth, persistent);
   for (int k = 0; k < static_cast<int>(FaultCall::kCount); ++k) {
     const auto call = static_cast<FaultCall>(k);
     if (name == FaultCallName(call)) FaultFailNth(call, nth, error, persistent);
@@ -61,4 +61,4 @@ const bool gStarted = StartUpWithFaults();
 
 }  // namespace
 
-int main() { return gStarted ? _tmain() : kExitNoMemory; }
+int main() { return gStarted ? RunEntry() : kExitNoMemory; }
