@@ -2,7 +2,7 @@
 // memory request of the program goes through the calls declared here.
 //
 // The calls are dispatched through one process-wide table of function pointers.
-// The backend chosen at build time (posix/ now, windows/ later) provides the
+// The backend chosen at build time (posix/ or windows/) provides the
 // table that is installed from the start; tests install a decorating table that
 // forwards to the backend and can make any call fail. Callers never see which
 // backend runs, and no OS header is included outside platform/.

@@ -1,8 +1,8 @@
 // Conversion between the program's UTF-16 names and POSIX byte paths.
 //
 // Paths are UTF-8 on the POSIX side. Bytes of a path that are not valid UTF-8
-// travel as lone low surrogates U+DC80..U+DCFF and come back unchanged, so any
-// directory the process starts in can be made current again.
+// travel as lone low surrogates U+DC80..U+DCFF and come back unchanged, so the
+// program's own path, whatever its bytes, names the folder the log is made in.
 #pragma once
 
 #include <string>

@@ -2,8 +2,11 @@
 // records its log holds, for a normal start and a start without the arena.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <new>
 
+#include "program/startup.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -34,5 +37,22 @@ TEST(ProgramStart, ALogThatCannotBeMadeLeavesTheExitCodeAlone) {
   ReadProgramLog(&found, &bomOk);
   EXPECT_FALSE(found);
 }
+
+#if GTEST_HAS_DEATH_TEST && !defined(_WIN32)
+// An allocation of the run-time that fails where nothing can catch it ends
+// the process with SIGABRT and not a word on standard error.
+void ThrowBadAlloc() { throw std::bad_alloc(); }
+void (*volatile gThrowBadAlloc)() = ThrowBadAlloc;
+void ThrowThroughNoexcept() noexcept { gThrowBadAlloc(); }
+
+TEST(ProgramStartDeathTest, AnUncaughtFailureAbortsWithoutAWord) {
+  EXPECT_EXIT(
+      {
+        EndSilentlyOnTerminate();
+        ThrowThroughNoexcept();
+      },
+      ::testing::KilledBySignal(SIGABRT), "^$");
+}
+#endif
 
 }  // namespace
