@@ -230,6 +230,32 @@ TEST_F(DiagLogTest, RefusesALinkPlantedUnderTheLogName) {
   }
 }
 
+// Nothing is made through a name planted there either: a dangling symbolic
+// link's target stays missing, and a directory stays an empty directory.
+TEST_F(DiagLogTest, MakesNothingThroughADanglingLinkOrADirectoryThere) {
+  fs::create_directory("log");
+  const fs::path logName = "log/Digitforge-3.log";
+  if (testos::CanPlantSymbolicLinks()) {
+    fs::create_symlink(fs::absolute("missing.txt"), logName);
+    OpenDiagLog();
+    WriteLogRecord(u"lost", 0, 1);
+    CloseDiagLog();
+    EXPECT_FALSE(fs::exists("missing.txt"));
+    EXPECT_EQ(TheDiagLog().openStatus, kLogCreateFailed);
+    fs::remove(logName);
+  } else {
+    std::cout << "[ skipped ] no symbolic link can be planted that this "
+                 "build's file calls would honour\n";
+  }
+  fs::create_directory(logName);
+  OpenDiagLog();
+  WriteLogRecord(u"lost", 0, 1);
+  CloseDiagLog();
+  EXPECT_TRUE(fs::is_directory(logName));
+  EXPECT_TRUE(fs::is_empty(logName));
+  EXPECT_EQ(TheDiagLog().openStatus, kLogCreateFailed);
+}
+
 struct OpenFailureCase {
   FaultCall call;
   bool shortWrite;
