@@ -154,3 +154,40 @@ void PlatSetLastError(std::uint32_t code);
 
 // The folder separator of the backend's paths.
 [[nodiscard]] PlatChar PlatPathSeparator();
+
+// A block from PlatLocalAlloc that gives itself back when it ends. Empty when
+// the request failed; a move hands the block on and leaves the source empty.
+class LocalBlock {
+ public:
+  LocalBlock() noexcept = default;
+  LocalBlock(std::size_t bytes, bool zeroed) noexcept
+      : block_(PlatLocalAlloc(bytes, zeroed)) {}
+  LocalBlock(const LocalBlock&) = delete;
+  LocalBlock& operator=(const LocalBlock&) = delete;
+  LocalBlock(LocalBlock&& other) noexcept : block_(other.block_) {
+    other.block_ = nullptr;
+  }
+  LocalBlock& operator=(LocalBlock&& other) noexcept {
+    if (this != &other) {
+      Release();
+      block_ = other.block_;
+      other.block_ = nullptr;
+    }
+    return *this;
+  }
+  ~LocalBlock() { Release(); }
+
+  [[nodiscard]] bool Empty() const noexcept { return block_ == nullptr; }
+  template <typename T>
+  [[nodiscard]] T* As() const noexcept {
+    return static_cast<T*>(block_);
+  }
+  // Gives the block back now instead of at the end of the owner's life.
+  void Release() noexcept {
+    if (block_ != nullptr) PlatLocalFree(block_);
+    block_ = nullptr;
+  }
+
+ private:
+  void* block_ = nullptr;
+};
