@@ -59,13 +59,13 @@ bool ReadSystemLocalTime(LocalCalendarTime& now) noexcept {
     return false;
   }
 
-  now.wYear = Field(static_cast<long>(local.tm_year) + kTmYearBase);
-  now.wMonth = Field(local.tm_mon + kTmMonthBase);
-  now.wDayOfWeek = Field(local.tm_wday);
-  now.wDay = Field(local.tm_mday);
-  now.wHour = Field(local.tm_hour);
-  now.wMinute = Field(local.tm_min);
-  now.wSecond = Field(local.tm_sec);
-  now.wMilliseconds = Field(wallClock.tv_nsec / kNanosecondsPerMillisecond);
+  now.year = Field(static_cast<long>(local.tm_year) + kTmYearBase);
+  now.month = Field(local.tm_mon + kTmMonthBase);
+  now.dayOfWeek = Field(local.tm_wday);
+  now.day = Field(local.tm_mday);
+  now.hour = Field(local.tm_hour);
+  now.minute = Field(local.tm_min);
+  now.second = Field(local.tm_sec);
+  now.milliseconds = Field(wallClock.tv_nsec / kNanosecondsPerMillisecond);
   return true;
 }
