@@ -53,15 +53,16 @@ int RunClockstamp() noexcept {
   // would look like a real one.
   LocalCalendarTime now{};
   if (!ReadLocalTime(now)) return kExitCode;
-  const MinuteStamp stamp = StampOfMinute(now.wMinute);
+  const MinuteStamp stamp = StampOfMinute(now.minute);
   if (stamp.count == 0) return kExitCode;
 
   StampFile file;
   if (!OpenStampFile(kStampFileName, file)) return kExitCode;
   // A failed write leaves the file as it was, the previous stamp included
-  // (see ReplaceStampContents); the exit code stays 0.
-  [[maybe_unused]] const bool written = ReplaceStampContents(
-      file, std::span<const std::uint8_t>(stamp.bytes.data(), stamp.count));
+  // (see ReplaceStampContents), and the exit code stays 0 either way: the
+  // result changes nothing that follows.
+  static_cast<void>(ReplaceStampContents(
+      file, std::span<const std::uint8_t>(stamp.bytes.data(), stamp.count)));
   CloseStampFile(file);
   return kExitCode;
 }

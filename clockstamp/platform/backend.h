@@ -3,6 +3,10 @@
 // Included only by the layer's own sources.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
 #include "clockstamp/platform/clock_platform.h"
 
 // The OS's own local-time query, free of any test override.
@@ -13,3 +17,30 @@
 // planted under the stamp's name). Applies the test filter, if one is set.
 [[nodiscard]] bool MayStampFileWithIdentity(
     StampFileIdentity identity) noexcept;
+
+// The handle of a StampFile that holds nothing: -1 as a descriptor, and
+// INVALID_HANDLE_VALUE as a Windows HANDLE.
+inline constexpr std::intptr_t kNoStampHandle = -1;
+
+// The system primitives each backend defines with its own calls and nothing
+// more; stamp_contents.cpp builds ReplaceStampContents on them once for every
+// system. Each acts on a held stamp file.
+namespace stampsys {
+
+// One transfer at `offset`, as the system makes it: it may move fewer bytes
+// than asked. A read that succeeds and moves nothing has met the end of the
+// file.
+[[nodiscard]] bool ReadOnceAt(const StampFile& file, std::uint64_t offset,
+                              std::span<std::uint8_t> into,
+                              std::size_t& moved) noexcept;
+[[nodiscard]] bool WriteOnceAt(const StampFile& file, std::uint64_t offset,
+                               std::span<const std::uint8_t> bytes,
+                               std::size_t& moved) noexcept;
+
+[[nodiscard]] bool FileSize(const StampFile& file,
+                            std::uint64_t& size) noexcept;
+// Cuts or extends the file to `size` bytes.
+[[nodiscard]] bool SetFileSize(const StampFile& file,
+                               std::uint64_t size) noexcept;
+
+}  // namespace stampsys

@@ -9,14 +9,14 @@
 
 // The local time as the OS reports it, fields in this order, all 16-bit.
 struct LocalCalendarTime {
-  std::uint16_t wYear;
-  std::uint16_t wMonth;
-  std::uint16_t wDayOfWeek;  // 0 = Sunday
-  std::uint16_t wDay;
-  std::uint16_t wHour;
-  std::uint16_t wMinute;
-  std::uint16_t wSecond;
-  std::uint16_t wMilliseconds;
+  std::uint16_t year;
+  std::uint16_t month;
+  std::uint16_t dayOfWeek;  // 0 = Sunday
+  std::uint16_t day;
+  std::uint16_t hour;
+  std::uint16_t minute;
+  std::uint16_t second;
+  std::uint16_t milliseconds;
 };
 
 // Whether the old bytes of the held file can be read back. A file that lets

@@ -22,14 +22,14 @@ using namespace std::string_view_literals;
 // Every field but the minute differs from every minute below, so a stamp built
 // from the wrong field, or with more than the minute, cannot match.
 LocalCalendarTime TimeWithMinute(std::uint16_t minute) {
-  return {.wYear = 2047,
-          .wMonth = 11,
-          .wDayOfWeek = 4,
-          .wDay = 23,
-          .wHour = 21,
-          .wMinute = minute,
-          .wSecond = 38,
-          .wMilliseconds = 987};
+  return {.year = 2047,
+          .month = 11,
+          .dayOfWeek = 4,
+          .day = 23,
+          .hour = 21,
+          .minute = minute,
+          .second = 38,
+          .milliseconds = 987};
 }
 
 struct MinuteCase {

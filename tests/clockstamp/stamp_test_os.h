@@ -2,6 +2,7 @@
 // starting the built program with few file descriptors to spare.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,3 +17,57 @@ bool CanLimitDescriptors();
 int RunProgramWithDescriptorLimit(const std::string& path,
                                   const std::vector<std::string>& environment,
                                   int limit);
+
+// ---- Faults inside the program and the system's own time zone
+
+// Faults the preloaded fault library (fault_preload.cpp) makes inside a run.
+struct InjectedFaults {
+  int failedAllocation = 0;     // this allocation of the process fails; 0: none
+  bool interruptCalls = false;  // each interruptible file call is refused once
+};
+
+// Whether calls inside the built program can be made to fail through the
+// preloaded fault library: not on Windows, not with other C libraries, not in
+// a build whose sanitizer runtime must come first.
+bool CanInjectFaults();
+
+// Runs the program file `path` in the current directory with `faults`, and
+// waits for it; its exit code as testos::RunProgram gives it.
+int RunProgramWithFaults(const std::string& path, const InjectedFaults& faults);
+
+// What the system's zone file is during one run of the program.
+enum class SystemZoneKind {
+  kFile,            // a file holding `contents`
+  kUnreadableFile,  // the same, which the user the program runs as may not read
+  kMissing,         // no zone file at all
+  kDanglingLink,    // a symbolic link to nothing
+};
+struct SystemZone {
+  SystemZoneKind kind = SystemZoneKind::kMissing;
+  std::string contents;
+};
+
+// One run's conditions besides the zone.
+struct ZoneRunConditions {
+  std::vector<std::string> environment;  // "NAME=value"; TZ is unset otherwise
+  std::uint64_t addressSpaceBytes = 0;   // a limit on the run's memory; 0: none
+  InjectedFaults faults;
+};
+
+// Whether a run can be given a system zone file of the test's making: the
+// test process must be able to give it a private view of the file system
+// (root on Linux).
+bool CanReplaceSystemZone();
+
+// Runs `path` in the current directory with `zone` in place of the system's
+// zone file, seen by that run alone. With kUnreadableFile the run is made as
+// another user, who owns the current directory and the stamp file in it. Its
+// exit code as testos::RunProgram gives it; -1 also when the zone could not
+// be put in place.
+int RunProgramWithSystemZone(const std::string& path, const SystemZone& zone,
+                             const ZoneRunConditions& conditions);
+
+// Whether a run can be given a limit on its address space that it starts
+// under and then runs out of (not in a build whose sanitizer runtime reserves
+// far more than any such limit).
+bool CanLimitAddressSpace();

@@ -1,10 +1,26 @@
 // The Windows side of stamp_test_os.h: a process there has no limit on its
-// open handles that a test could set.
+// open handles or address space that a test could set, no library a test
+// could slip under the program, and no zone file to replace.
 #include "stamp_test_os.h"
 
 bool CanLimitDescriptors() { return false; }
 
 int RunProgramWithDescriptorLimit(const std::string&,
                                   const std::vector<std::string>&, int) {
+  return -1;
+}
+
+bool CanInjectFaults() { return false; }
+
+int RunProgramWithFaults(const std::string&, const InjectedFaults&) {
+  return -1;
+}
+
+bool CanLimitAddressSpace() { return false; }
+
+bool CanReplaceSystemZone() { return false; }
+
+int RunProgramWithSystemZone(const std::string&, const SystemZone&,
+                             const ZoneRunConditions&) {
   return -1;
 }

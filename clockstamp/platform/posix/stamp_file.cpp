@@ -1,5 +1,6 @@
 // POSIX backend of the stamp file: holds the file so no other writer shares it,
-// then replaces its contents. POSIX has no share modes, so exclusivity is built
+// and gives stamp_contents.cpp the primitives it replaces the contents with.
+// POSIX has no share modes, so exclusivity is built
 // from two kernel mechanisms:
 //
 //  - An exclusive flock, taken without waiting, keeps two Clockstamps from ever
@@ -26,23 +27,19 @@
 //
 // Every check runs on a descriptor opened without O_TRUNC; the contents change
 // only after all of them passed, so backing off leaves the file exactly as it
-// was. The new bytes are then written over the old ones and the file is cut to
-// their length only afterwards, so a write that fails (a full disk, a file-size
-// limit) can be undone and never costs the previous stamp. A file its owner
-// may write but not read is opened for writing alone; a failed write into it
-// cannot put back bytes it never read, so it empties the file instead of
-// leaving part of a stamp.
+// was. A file its owner may write but not read is opened for writing alone.
+//
+// Every call a signal can interrupt goes through RetryOnSignal.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
 #include <cerrno>
 
 #include "clockstamp/platform/backend.h"
+#include "clockstamp/platform/posix/retry_on_signal.h"
 
 namespace {
 
@@ -60,37 +57,27 @@ constexpr mode_t kNewFileMode = 0666;
 
 enum class LeaseResult { kHeld, kUnavailable, kRefused };
 
-// The lease-break signal (SIGIO, the default) would end the process when
-// another process opens the file while the lease is held. It is ignored for
-// exactly that time; the disposition it replaced is kept here, process-wide
-// like the disposition itself.
+// Two signals would end the process while the file is held, and each is
+// ignored for exactly that time; the dispositions they replaced are kept here,
+// process-wide like the dispositions themselves.
+//  - SIGIO, the lease-break signal, when another process opens the file while
+//    the lease is held.
+//  - SIGXFSZ, when a write exceeds the file-size limit, between writing and
+//    cutting the file; ignored, the write fails with EFBIG and is undone.
 struct sigaction gSavedLeaseBreakAction {};
-
-void IgnoreLeaseBreakSignal() noexcept {
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGIO, &ignore, &gSavedLeaseBreakAction);
-}
-
-void RestoreLeaseBreakSignal() noexcept {
-  sigaction(SIGIO, &gSavedLeaseBreakAction, nullptr);
-}
-
-// Exceeding the file-size limit raises SIGXFSZ, which would end the process
-// between writing and cutting the file. It is ignored while the file is held,
-// so the write fails with EFBIG and is undone instead.
 struct sigaction gSavedFileSizeAction {};
 
-void IgnoreFileSizeSignal() noexcept {
+void IgnoreSignal(int signal, struct sigaction& saved) noexcept {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  sigaction(SIGXFSZ, &ignore, &gSavedFileSizeAction);
+  // Fails only for a signal number that does not exist; both do.
+  static_cast<void>(sigaction(signal, &ignore, &saved));
 }
 
-void RestoreFileSizeSignal() noexcept {
-  sigaction(SIGXFSZ, &gSavedFileSizeAction, nullptr);
+void RestoreSignal(int signal, const struct sigaction& saved) noexcept {
+  // As above.
+  static_cast<void>(sigaction(signal, &saved, nullptr));
 }
 
 int DescriptorOf(const StampFile& file) noexcept {
@@ -117,49 +104,23 @@ int DescriptorOf(const StampFile& file) noexcept {
 // Fails when another Clockstamp holds the file, or when the file system has no
 // flock.
 [[nodiscard]] bool LockAgainstOtherStamps(int fd) noexcept {
-  return flock(fd, LOCK_EX | LOCK_NB) == 0;
+  return RetryOnSignal([fd] { return flock(fd, LOCK_EX | LOCK_NB); }) == 0;
 }
 
 [[nodiscard]] LeaseResult TakeWriteLease(int fd) noexcept {
-  IgnoreLeaseBreakSignal();
+  IgnoreSignal(SIGIO, gSavedLeaseBreakAction);
   if (fcntl(fd, F_SETLEASE, F_WRLCK) == 0) return LeaseResult::kHeld;
   const int error = errno;
-  RestoreLeaseBreakSignal();
+  RestoreSignal(SIGIO, gSavedLeaseBreakAction);
   // EAGAIN means the file is open elsewhere; any error we cannot explain is
   // treated the same.
   return error == EINVAL || error == EACCES ? LeaseResult::kUnavailable
                                             : LeaseResult::kRefused;
 }
 
-// Writes all of `bytes` from offset 0, resuming after interruptions and short
-// writes. `done` tells how many bytes reached the file.
-[[nodiscard]] bool WriteAllFromStart(int fd,
-                                     std::span<const std::uint8_t> bytes,
-                                     std::size_t& done) noexcept {
-  done = 0;
-  while (done < bytes.size()) {
-    const ssize_t written = pwrite(fd, bytes.data() + done, bytes.size() - done,
-                                   static_cast<off_t>(done));
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    done += static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
-// Reads up to `into.size()` bytes from offset 0; `got` tells how many.
-[[nodiscard]] bool ReadFromStart(int fd, std::span<std::uint8_t> into,
-                                 std::size_t& got) noexcept {
-  got = 0;
-  while (got < into.size()) {
-    const ssize_t read = pread(fd, into.data() + got, into.size() - got,
-                               static_cast<off_t>(got));
-    if (read < 0 && errno == EINTR) continue;
-    if (read < 0) return false;
-    if (read == 0) break;
-    got += static_cast<std::size_t>(read);
-  }
-  return true;
+[[nodiscard]] int OpenForAccess(const char* name, int access) noexcept {
+  return RetryOnSignal(
+      [name, access] { return open(name, access | kOpenFlags, kNewFileMode); });
 }
 
 // Opens for reading and writing, or for writing alone when reading is refused
@@ -167,10 +128,10 @@ int DescriptorOf(const StampFile& file) noexcept {
 [[nodiscard]] int OpenForStamping(const char* name,
                                   StampAccess& access) noexcept {
   access = StampAccess::kReadWrite;
-  const int fd = open(name, O_RDWR | kOpenFlags, kNewFileMode);
+  const int fd = OpenForAccess(name, O_RDWR);
   if (fd >= 0 || errno != EACCES) return fd;
   access = StampAccess::kWriteOnly;
-  return open(name, O_WRONLY | kOpenFlags, kNewFileMode);
+  return OpenForAccess(name, O_WRONLY);
 }
 
 }  // namespace
@@ -186,67 +147,71 @@ bool OpenStampFile(const char* name, StampFile& file) noexcept {
     lease = TakeWriteLease(fd);
   }
   if (lease == LeaseResult::kRefused) {
-    close(fd);  // also drops the flock, if taken
+    // Also drops the flock, if taken. Nothing was written, so a failed close
+    // loses nothing.
+    static_cast<void>(close(fd));
     return false;
   }
   file.handle = fd;
   file.access = access;
   file.lease =
       lease == LeaseResult::kHeld ? StampLease::kHeld : StampLease::kNone;
-  IgnoreFileSizeSignal();
+  IgnoreSignal(SIGXFSZ, gSavedFileSizeAction);
   return true;
 }
 
-bool ReplaceStampContents(StampFile& file,
-                          std::span<const std::uint8_t> bytes) noexcept {
+namespace stampsys {
+
+bool ReadOnceAt(const StampFile& file, std::uint64_t offset,
+                std::span<std::uint8_t> into, std::size_t& moved) noexcept {
   const int fd = DescriptorOf(file);
-  if (fd < 0 || bytes.size() > kMaxStampBytes) return false;
-  struct stat status {};
-  if (fstat(fd, &status) != 0) return false;
-  const off_t oldSize = status.st_size;
-
-  // The old bytes the new ones will cover, kept to put back; none from a file
-  // that may not be read.
-  std::array<std::uint8_t, kMaxStampBytes> old{};
-  std::size_t oldBytes = 0;
-  if (file.access == StampAccess::kReadWrite &&
-      !ReadFromStart(fd, std::span(old.data(), bytes.size()), oldBytes)) {
-    return false;
-  }
-
-  std::size_t written = 0;
-  if (WriteAllFromStart(fd, bytes, written) &&
-      ftruncate(fd, static_cast<off_t>(bytes.size())) == 0) {
-    return true;
-  }
-
-  if (file.access == StampAccess::kWriteOnly) {
-    // Nothing to put back: a file nothing reached is as it was; one that got
-    // part of the bytes (or all of them over a longer stamp) is emptied, since
-    // "4" of "42" would read as a stamp of the wrong minute.
-    if (written > 0) {
-      [[maybe_unused]] const bool emptied = ftruncate(fd, 0) == 0;
-    }
-    return false;
-  }
-  // Undo: the old bytes over what was overwritten (never past where the write
-  // itself got, so this fits wherever the write did), then the old length.
-  std::size_t restored = 0;
-  [[maybe_unused]] const bool putBack = WriteAllFromStart(
-      fd,
-      std::span<const std::uint8_t>(old.data(), std::min(written, oldBytes)),
-      restored);
-  [[maybe_unused]] const bool cut = ftruncate(fd, oldSize) == 0;
-  return false;
+  const ssize_t got = RetryOnSignal([fd, offset, into] {
+    return pread(fd, into.data(), into.size(), static_cast<off_t>(offset));
+  });
+  moved = got > 0 ? static_cast<std::size_t>(got) : 0;
+  return got >= 0;
 }
+
+bool WriteOnceAt(const StampFile& file, std::uint64_t offset,
+                 std::span<const std::uint8_t> bytes,
+                 std::size_t& moved) noexcept {
+  const int fd = DescriptorOf(file);
+  const ssize_t put = RetryOnSignal([fd, offset, bytes] {
+    return pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+  });
+  moved = put > 0 ? static_cast<std::size_t>(put) : 0;
+  return put >= 0;
+}
+
+bool FileSize(const StampFile& file, std::uint64_t& size) noexcept {
+  struct stat status {};
+  if (fstat(DescriptorOf(file), &status) != 0 || status.st_size < 0) {
+    return false;
+  }
+  size = static_cast<std::uint64_t>(status.st_size);
+  return true;
+}
+
+bool SetFileSize(const StampFile& file, std::uint64_t size) noexcept {
+  const int fd = DescriptorOf(file);
+  return RetryOnSignal([fd, size] {
+           return ftruncate(fd, static_cast<off_t>(size));
+         }) == 0;
+}
+
+}  // namespace stampsys
 
 void CloseStampFile(StampFile& file) noexcept {
   const int fd = DescriptorOf(file);
   if (fd < 0) return;
   const bool leased = file.lease == StampLease::kHeld;
-  if (leased) fcntl(fd, F_SETLEASE, F_UNLCK);
-  close(fd);  // drops the flock; would drop the lease too
-  if (leased) RestoreLeaseBreakSignal();
-  RestoreFileSizeSignal();
+  // The close below ends the lease anyway; letting go of it first only keeps
+  // a waiting opener from being told of a break.
+  if (leased) static_cast<void>(fcntl(fd, F_SETLEASE, F_UNLCK));
+  // Drops the flock too. The contents are settled by now; a close that reports
+  // an error has still given the descriptor back, and there is nothing to redo.
+  static_cast<void>(close(fd));
+  if (leased) RestoreSignal(SIGIO, gSavedLeaseBreakAction);
+  RestoreSignal(SIGXFSZ, gSavedFileSizeAction);
   file = StampFile{};
 }

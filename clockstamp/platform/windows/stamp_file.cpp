@@ -1,5 +1,6 @@
 // Windows backend of the stamp file: holds the file so no other writer shares
-// it, then replaces its contents.
+// it, and gives stamp_contents.cpp the primitives it replaces the contents
+// with.
 //
 // The file is opened for reading and writing with a sharing mode that lets
 // others read but not write. The system then refuses the open with a sharing
@@ -16,19 +17,9 @@
 // change only once every check has passed, so backing off leaves the file
 // exactly as it was.
 //
-// A file that lets us write but not read is opened for writing alone; a failed
-// write into it cannot put back bytes it never read, so it empties the file
-// instead of leaving part of a stamp.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
+// A file that lets us write but not read is opened for writing alone.
 #include <windows.h>
 
-#include <algorithm>
-#include <array>
 #include <string>
 
 #include "clockstamp/platform/backend.h"
@@ -72,55 +63,6 @@ std::wstring WideName(const char* name) {
   return MayStampFileWithIdentity(identity);
 }
 
-// Writes all of `bytes` from offset 0, resuming after short writes; `written`
-// tells how many bytes reached the file.
-[[nodiscard]] bool WriteAllFromStart(HANDLE handle,
-                                     std::span<const std::uint8_t> bytes,
-                                     std::size_t& written) noexcept {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(done);
-    DWORD now = 0;
-    if (!WriteFile(handle, bytes.data() + done,
-                   static_cast<DWORD>(bytes.size() - done), &now, &at) ||
-        now == 0) {
-      break;
-    }
-    done += now;
-  }
-  written = done;
-  return done == bytes.size();
-}
-
-// Reads up to into.size() bytes from offset 0; `got` tells how many there
-// were. The end of the file is not a failure.
-[[nodiscard]] bool ReadFromStart(HANDLE handle, std::span<std::uint8_t> into,
-                                 std::size_t& got) noexcept {
-  std::size_t done = 0;
-  while (done < into.size()) {
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(done);
-    DWORD now = 0;
-    if (!ReadFile(handle, into.data() + done,
-                  static_cast<DWORD>(into.size() - done), &now, &at)) {
-      if (GetLastError() != ERROR_HANDLE_EOF) return false;
-      break;
-    }
-    if (now == 0) break;
-    done += now;
-  }
-  got = done;
-  return true;
-}
-
-[[nodiscard]] bool CutTo(HANDLE handle, std::size_t length) noexcept {
-  LARGE_INTEGER end{};
-  end.QuadPart = static_cast<LONGLONG>(length);
-  return SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) &&
-         SetEndOfFile(handle);
-}
-
 // Opens for reading and writing, or for writing alone when reading is
 // refused; `access` tells which.
 [[nodiscard]] HANDLE OpenForStamping(const std::wstring& name,
@@ -148,7 +90,8 @@ bool OpenStampFile(const char* name, StampFile& file) noexcept {
   const HANDLE handle = OpenForStamping(wide, access);
   if (handle == INVALID_HANDLE_VALUE) return false;
   if (!MayStampHandle(handle)) {
-    CloseHandle(handle);
+    // Nothing was written: a failed close loses nothing.
+    static_cast<void>(CloseHandle(handle));
     return false;
   }
   file.handle = reinterpret_cast<std::intptr_t>(handle);
@@ -156,51 +99,62 @@ bool OpenStampFile(const char* name, StampFile& file) noexcept {
   return true;
 }
 
-// The new bytes are written over the old ones first and the file is cut to
-// their length afterwards. When either step fails, the old bytes go back over
-// what was overwritten and the old length is restored, so a failed write never
-// loses the earlier stamp (a write-only file excepted, see above).
-bool ReplaceStampContents(StampFile& file,
-                          std::span<const std::uint8_t> bytes) noexcept {
-  const HANDLE handle = HandleOf(file);
-  if (handle == INVALID_HANDLE_VALUE || bytes.size() > kMaxStampBytes) {
-    return false;
-  }
-  LARGE_INTEGER oldSize{};
-  if (!GetFileSizeEx(handle, &oldSize)) return false;
-  std::array<std::uint8_t, kMaxStampBytes> old{};
-  std::size_t oldBytes = 0;
-  if (file.access == StampAccess::kReadWrite &&
-      !ReadFromStart(handle, std::span(old.data(), bytes.size()), oldBytes)) {
-    return false;
-  }
+namespace stampsys {
 
-  std::size_t written = 0;
-  if (WriteAllFromStart(handle, bytes, written) &&
-      CutTo(handle, bytes.size())) {
-    return true;
+// Positioned transfers: the offset travels in an OVERLAPPED, which on a handle
+// opened for synchronous use only says where.
+bool ReadOnceAt(const StampFile& file, std::uint64_t offset,
+                std::span<std::uint8_t> into, std::size_t& moved) noexcept {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD now = 0;
+  moved = 0;
+  if (!ReadFile(HandleOf(file), into.data(), static_cast<DWORD>(into.size()),
+                &now, &at)) {
+    // A positioned read at or past the end reports that as an error.
+    return GetLastError() == ERROR_HANDLE_EOF;
   }
-  if (file.access == StampAccess::kWriteOnly) {
-    // Nothing to put back: a file nothing reached is as it was; one that got
-    // part of the bytes is emptied rather than left with part of a stamp.
-    if (written > 0) {
-      [[maybe_unused]] const bool emptied = CutTo(handle, 0);
-    }
+  moved = now;
+  return true;
+}
+
+bool WriteOnceAt(const StampFile& file, std::uint64_t offset,
+                 std::span<const std::uint8_t> bytes,
+                 std::size_t& moved) noexcept {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD now = 0;
+  const bool wrote = WriteFile(HandleOf(file), bytes.data(),
+                               static_cast<DWORD>(bytes.size()), &now, &at);
+  moved = now;
+  return wrote;
+}
+
+bool FileSize(const StampFile& file, std::uint64_t& size) noexcept {
+  LARGE_INTEGER length{};
+  if (!GetFileSizeEx(HandleOf(file), &length) || length.QuadPart < 0) {
     return false;
   }
-  std::size_t restored = 0;
-  [[maybe_unused]] const bool putBack = WriteAllFromStart(
-      handle,
-      std::span<const std::uint8_t>(old.data(), std::min(written, oldBytes)),
-      restored);
-  [[maybe_unused]] const bool cut =
-      CutTo(handle, static_cast<std::size_t>(oldSize.QuadPart));
-  return false;
+  size = static_cast<std::uint64_t>(length.QuadPart);
+  return true;
 }
+
+bool SetFileSize(const StampFile& file, std::uint64_t size) noexcept {
+  LARGE_INTEGER end{};
+  end.QuadPart = static_cast<LONGLONG>(size);
+  return SetFilePointerEx(HandleOf(file), end, nullptr, FILE_BEGIN) &&
+         SetEndOfFile(HandleOf(file));
+}
+
+}  // namespace stampsys
 
 void CloseStampFile(StampFile& file) noexcept {
   const HANDLE handle = HandleOf(file);
   if (handle == INVALID_HANDLE_VALUE) return;
-  CloseHandle(handle);
+  // The contents are settled by now, and a handle that fails to close has
+  // nothing left to redo.
+  static_cast<void>(CloseHandle(handle));
   file = StampFile{};
 }

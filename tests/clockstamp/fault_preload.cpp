@@ -1,0 +1,106 @@
+// A library the Clockstamp tests preload into the built program (LD_PRELOAD)
+// to make calls fail that no test can make fail from outside:
+//  - CLOCKSTAMP_FAULT_ALLOCATION=n: the n-th allocation of the process
+//    (malloc, calloc and realloc counted together, from 1) fails with ENOMEM.
+//  - CLOCKSTAMP_FAULT_INTERRUPT=1: every call to open, pread, pwrite,
+//    ftruncate and flock is first refused with EINTR, as if a signal had
+//    interrupted it before it did anything; the next call goes through.
+// The real calls are made as system calls and through glibc's own allocator,
+// so nothing here depends on looking symbols up.
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* block, size_t size);
+}
+
+namespace {
+
+long gAllocations = 0;
+
+bool FailThisAllocation() noexcept {
+  static const long failing = [] {
+    const char* asked = std::getenv("CLOCKSTAMP_FAULT_ALLOCATION");
+    return asked != nullptr ? std::strtol(asked, nullptr, 10) : 0L;
+  }();
+  if (failing <= 0 || ++gAllocations != failing) return false;
+  errno = ENOMEM;
+  return true;
+}
+
+bool Interrupting() noexcept {
+  static const bool asked =
+      std::getenv("CLOCKSTAMP_FAULT_INTERRUPT") != nullptr;
+  return asked;
+}
+
+// Refuses every other call of one kind with EINTR, the first included.
+bool InterruptThisCall(bool& refusedLast) noexcept {
+  if (!Interrupting()) return false;
+  refusedLast = !refusedLast;
+  if (refusedLast) errno = EINTR;
+  return refusedLast;
+}
+
+bool gOpenRefused = false;
+bool gPreadRefused = false;
+bool gPwriteRefused = false;
+bool gFtruncateRefused = false;
+bool gFlockRefused = false;
+
+}  // namespace
+
+extern "C" {
+
+void* malloc(size_t size) noexcept {
+  return FailThisAllocation() ? nullptr : __libc_malloc(size);
+}
+
+void* calloc(size_t count, size_t size) noexcept {
+  return FailThisAllocation() ? nullptr : __libc_calloc(count, size);
+}
+
+void* realloc(void* block, size_t size) noexcept {
+  return FailThisAllocation() ? nullptr : __libc_realloc(block, size);
+}
+
+int open(const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list rest;
+    va_start(rest, flags);
+    mode = static_cast<mode_t>(va_arg(rest, unsigned));
+    va_end(rest);
+  }
+  if (InterruptThisCall(gOpenRefused)) return -1;
+  return static_cast<int>(syscall(SYS_openat, AT_FDCWD, path, flags, mode));
+}
+
+ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
+  if (InterruptThisCall(gPreadRefused)) return -1;
+  return syscall(SYS_pread64, fd, buffer, count, offset);
+}
+
+ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
+  if (InterruptThisCall(gPwriteRefused)) return -1;
+  return syscall(SYS_pwrite64, fd, buffer, count, offset);
+}
+
+int ftruncate(int fd, off_t length) noexcept {
+  if (InterruptThisCall(gFtruncateRefused)) return -1;
+  return static_cast<int>(syscall(SYS_ftruncate, fd, length));
+}
+
+int flock(int fd, int operation) noexcept {
+  if (InterruptThisCall(gFlockRefused)) return -1;
+  return static_cast<int>(syscall(SYS_flock, fd, operation));
+}
+
+}  // extern "C"
