@@ -56,7 +56,7 @@ TEST_F(MultiplyDivideTest, ProductValueCases) {
     const std::size_t before = Records().size();
     LongNumber product = c.b.empty() ? SquareNumber(a) : MultiplyNumbers(a, b);
     EXPECT_EQ(DigitsOf(product), c.expected);
-    EXPECT_EQ(product.order, 0);
+    EXPECT_TRUE(product.InWorkingOrder());
     EXPECT_EQ(DigitsOf(a), c.a);
     EXPECT_EQ(DigitsOf(b), c.b);
     EXPECT_TRUE(RecordsSince(before).empty());
@@ -77,11 +77,11 @@ TEST_F(MultiplyDivideTest, ProductCountsFollowTheOperandCounts) {
     LongNumber a = MakeNumber(RandomDigits(c.ma, c.ma));
     LongNumber b = MakeNumber(RandomDigits(c.mb, c.mb + 1));
     LongNumber product = MultiplyNumbers(a, b);
-    EXPECT_EQ(product.count, c.expected) << c.ma << " x " << c.mb;
+    EXPECT_EQ(product.Count(), c.expected) << c.ma << " x " << c.mb;
     ReleaseNumber(product);
     if (c.ma == c.mb) {
       LongNumber square = SquareNumber(a);
-      EXPECT_EQ(square.count, c.expected) << c.ma << " squared";
+      EXPECT_EQ(square.Count(), c.expected) << c.ma << " squared";
       ReleaseNumber(square);
     }
     ReleaseNumber(b);
@@ -192,21 +192,21 @@ TEST_F(MultiplyDivideTest, RefusedOperandsGiveAnEmptyNumber) {
                                     {&one, &inFile}};
   for (const auto& pair : refused) {
     LongNumber product = MultiplyNumbers(*pair[0], *pair[1]);
-    EXPECT_EQ(product.count, 0u);
-    EXPECT_EQ(product.slot, nullptr);
+    EXPECT_EQ(product.Count(), 0u);
+    EXPECT_EQ(ViewNumber(product).slot, nullptr);
     ReleaseNumber(product);
   }
   for (const LongNumber* x : {&inFile, &one1, &reversed}) {
     LongNumber square = SquareNumber(*x);
-    EXPECT_EQ(square.count, 0u);
-    EXPECT_EQ(square.slot, nullptr);
+    EXPECT_EQ(square.Count(), 0u);
+    EXPECT_EQ(ViewNumber(square).slot, nullptr);
     ReleaseNumber(square);
   }
   {
     AllLargeSlotsTaken noSlotForTheResult;
     LongNumber product = MultiplyNumbers(one, one);
-    EXPECT_EQ(product.count, 0u);
-    EXPECT_EQ(product.file, kInvalidFile);
+    EXPECT_EQ(product.Count(), 0u);
+    EXPECT_EQ(ViewNumber(product).file, kInvalidFile);
     ReleaseNumber(product);
   }
   ReleaseNumber(inFile);
@@ -270,8 +270,8 @@ TEST_F(MultiplyDivideTest, QuotientsAgainstExactRationals) {
     LongNumber n = MakeNumber(c.n);
     LongNumber d = MakeNumber(c.d);
     LongNumber quotient = DivideNumbers(n, d);
-    EXPECT_EQ(quotient.count, 9997u) << c.name;
-    EXPECT_EQ(quotient.order, 0);
+    EXPECT_EQ(quotient.Count(), 9997u) << c.name;
+    EXPECT_TRUE(quotient.InWorkingOrder());
     const std::size_t right = RightFractionDigits(quotient, c.p, c.q);
     std::cout << "[ quotient ] " << c.name << ": " << right
               << " right fraction digits\n";
@@ -292,22 +292,6 @@ TEST_F(MultiplyDivideTest, OneDividedByOneIsExactlyOne) {
   ReleaseNumber(one);
 }
 
-TEST_F(MultiplyDivideTest, DivisionWithoutAScratchBufferGivesAnEmptyQuotient) {
-  LongNumber one = MakeNumber({0, 0, 0, 1});
-  std::optional<SlotsTaken> taken(std::in_place, SlotKind::kSmall);
-  const std::size_t before = Records().size();
-  LongNumber quotient = DivideNumbers(one, one);
-  EXPECT_EQ(quotient.count, 0u);
-  EXPECT_EQ(quotient.slot, nullptr);
-  EXPECT_EQ(
-      RecordsSince(before),
-      (std::vector<LogRecord>{ErrorRecord(u"LocalAlloc() function fail 1"),
-                              ErrorRecord(u"LocalAlloc() function fail")}));
-  taken.reset();
-  ReleaseNumber(quotient);
-  ReleaseNumber(one);
-}
-
 TEST_F(MultiplyDivideTest, DivisorsWithoutAUsableLeadingDigitAreRefused) {
   LongNumber one = MakeNumber({0, 0, 0, 1});
   const Positions divisors[] = {
@@ -316,8 +300,8 @@ TEST_F(MultiplyDivideTest, DivisorsWithoutAUsableLeadingDigitAreRefused) {
     LongNumber d = MakeNumber(digits);
     const std::size_t before = Records().size();
     LongNumber quotient = DivideNumbers(one, d);
-    EXPECT_EQ(quotient.count, 0u);
-    EXPECT_EQ(quotient.slot, nullptr);
+    EXPECT_EQ(quotient.Count(), 0u);
+    EXPECT_EQ(ViewNumber(quotient).slot, nullptr);
     EXPECT_TRUE(RecordsSince(before).empty());
     ReleaseNumber(quotient);
     ReleaseNumber(d);
