@@ -49,9 +49,6 @@ class AddSubtractTest : public FrameTest {
       EXPECT_EQ(NewMessages(before), messages);
       EXPECT_EQ(DigitsOf(a), c.a) << "operand a changed";
       EXPECT_EQ(DigitsOf(b), c.b) << "operand b changed";
-      ReleaseNumber(result);
-      ReleaseNumber(b);
-      ReleaseNumber(a);
     }
   }
   // Messages since the first `before` records, without the pool's own
@@ -147,9 +144,6 @@ TEST_F(AddSubtractTest, TheSameNumberAsBothOperands) {
   EXPECT_EQ(DigitsOf(sum), Sparse(200, {{3, 8}, {148, -1}, {149, -4}}));
   EXPECT_EQ(DigitsOf(difference), Sparse(200, {}));
   EXPECT_EQ(DigitsOf(a), Sparse(150, {{3, 4}, {149, -7}}));
-  ReleaseNumber(difference);
-  ReleaseNumber(sum);
-  ReleaseNumber(a);
 }
 
 // For random signed digits of random lengths, result - (a +- b) must be
@@ -181,10 +175,7 @@ TEST_F(AddSubtractTest, RandomOperandsMatchTheExactValue) {
       const bool logged = Records().size() > before;
       EXPECT_EQ(carry != 0, logged) << "seed " << seed;
       EXPECT_LE(std::abs(carry), 1);
-      ReleaseNumber(result);
     }
-    ReleaseNumber(b);
-    ReleaseNumber(a);
   }
 }
 

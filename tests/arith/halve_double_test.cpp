@@ -65,8 +65,6 @@ TEST_F(HalveDoubleTest, ValueCasesInASlotAndInAFile) {
                     emptyCopy)
             << Utf8(record.message);
       }
-      ReleaseNumber(result);
-      ReleaseNumber(x);
     }
   }
 }
@@ -98,9 +96,6 @@ TEST_F(HalveDoubleTest, RandomOperandsMatchTheExactValue) {
     const std::int64_t carry = CarryOutOfValue(doubleError, &allZero);
     EXPECT_TRUE(allZero) << "seed " << seed;
     EXPECT_LE(std::abs(carry), 1);
-    ReleaseNumber(twice);
-    ReleaseNumber(half);
-    ReleaseNumber(x);
   }
 }
 

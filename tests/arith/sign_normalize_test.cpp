@@ -50,7 +50,6 @@ TEST_F(SignNormalizeTest, ProbesFindTheLeadingDigitOfTheFirstBlock) {
       EXPECT_EQ(digit, c.digit);
       EXPECT_EQ(position, c.position);
       EXPECT_EQ(sign, c.sign);
-      ReleaseNumber(x);
     }
   }
 }
@@ -63,7 +62,6 @@ TEST_F(SignNormalizeTest, ProbeTopDigitDoesNotReadANumberStoredTheOtherWay) {
   EXPECT_TRUE(ProbeTopDigit(x, &digit, &position));
   EXPECT_EQ(digit, 1);
   EXPECT_EQ(position, 1u);
-  ReleaseNumber(x);
 }
 
 struct NormalizeCase {
@@ -102,7 +100,6 @@ TEST_F(SignNormalizeTest, NormalizeBringsEveryDigitIntoZeroToNine) {
       EXPECT_EQ(DigitsOf(x), c.expected);
       EXPECT_TRUE(x.InWorkingOrder());
       EXPECT_EQ(Records().size(), before);
-      ReleaseNumber(x);
     }
   }
 }
@@ -113,7 +110,6 @@ TEST_F(SignNormalizeTest, NormalizeLeavesANumberStoredTheOtherWayAlone) {
   EXPECT_TRUE(NormalizeNumber(x));
   ASSERT_TRUE(ReverseDigits(x));
   EXPECT_EQ(DigitsOf(x), (Positions{0, 0, 0, 3, -5}));
-  ReleaseNumber(x);
 }
 
 }  // namespace

@@ -109,8 +109,6 @@ TEST_F(MissingScratchTest, EveryWalkGivesUpWithoutAScratchBlock) {
     }
     EXPECT_EQ(RecordsSince(before), expected);
     taken.Release();
-    ReleaseNumber(result);
-    ReleaseNumber(x);
   }
 }
 

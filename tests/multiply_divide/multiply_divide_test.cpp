@@ -60,9 +60,6 @@ TEST_F(MultiplyDivideTest, ProductValueCases) {
     EXPECT_EQ(DigitsOf(a), c.a);
     EXPECT_EQ(DigitsOf(b), c.b);
     EXPECT_TRUE(RecordsSince(before).empty());
-    ReleaseNumber(product);
-    ReleaseNumber(b);
-    ReleaseNumber(a);
   }
 }
 
@@ -82,10 +79,7 @@ TEST_F(MultiplyDivideTest, ProductCountsFollowTheOperandCounts) {
     if (c.ma == c.mb) {
       LongNumber square = SquareNumber(a);
       EXPECT_EQ(square.Count(), c.expected) << c.ma << " squared";
-      ReleaseNumber(square);
     }
-    ReleaseNumber(b);
-    ReleaseNumber(a);
   }
 }
 
@@ -96,9 +90,6 @@ TEST_F(MultiplyDivideTest, TheSameNumberAsBothOperandsEqualsItsSquare) {
   LongNumber square = SquareNumber(a);
   EXPECT_EQ(DigitsOf(product), DigitsOf(square));
   EXPECT_EQ(DigitsOf(a), digits);
-  ReleaseNumber(square);
-  ReleaseNumber(product);
-  ReleaseNumber(a);
 }
 
 // The engine's semantics applied to exact integers: convolution, the cut at
@@ -137,9 +128,6 @@ TEST_F(MultiplyDivideTest, RandomProductsMatchTheConvolutionOracle) {
     const Positions got = DigitsOf(product);
     EXPECT_EQ(got, ProductOracle(da, db)) << ma << " x " << db.size();
     for (int d : got) ASSERT_LE(std::abs(d), 9);
-    ReleaseNumber(product);
-    ReleaseNumber(b);
-    ReleaseNumber(a);
   }
 }
 
@@ -169,9 +157,6 @@ TEST_F(MultiplyDivideTest, CompleteProductsEqualTheExactValue) {
     bool allZero;
     EXPECT_EQ(CarryOutOfValue(difference, &allZero), 0) << length;
     EXPECT_TRUE(allZero) << length;
-    ReleaseNumber(product);
-    ReleaseNumber(b);
-    ReleaseNumber(a);
   }
 }
 
@@ -194,26 +179,18 @@ TEST_F(MultiplyDivideTest, RefusedOperandsGiveAnEmptyNumber) {
     LongNumber product = MultiplyNumbers(*pair[0], *pair[1]);
     EXPECT_EQ(product.Count(), 0u);
     EXPECT_EQ(ViewNumber(product).slot, nullptr);
-    ReleaseNumber(product);
   }
   for (const LongNumber* x : {&inFile, &one1, &reversed}) {
     LongNumber square = SquareNumber(*x);
     EXPECT_EQ(square.Count(), 0u);
     EXPECT_EQ(ViewNumber(square).slot, nullptr);
-    ReleaseNumber(square);
   }
   {
     AllLargeSlotsTaken noSlotForTheResult;
     LongNumber product = MultiplyNumbers(one, one);
     EXPECT_EQ(product.Count(), 0u);
     EXPECT_EQ(ViewNumber(product).file, kInvalidFile);
-    ReleaseNumber(product);
   }
-  ReleaseNumber(inFile);
-  ReleaseNumber(reversed);
-  ReleaseNumber(one);
-  ReleaseNumber(two);
-  ReleaseNumber(one1);
 }
 
 // ---- Division ----
@@ -278,9 +255,6 @@ TEST_F(MultiplyDivideTest, QuotientsAgainstExactRationals) {
     EXPECT_GE(right, c.leastRightDigits) << c.name;
     EXPECT_EQ(DigitsOf(n), c.n);
     EXPECT_EQ(DigitsOf(d), c.d);
-    ReleaseNumber(quotient);
-    ReleaseNumber(d);
-    ReleaseNumber(n);
   }
 }
 
@@ -288,8 +262,6 @@ TEST_F(MultiplyDivideTest, OneDividedByOneIsExactlyOne) {
   LongNumber one = MakeNumber({0, 0, 0, 1});
   LongNumber quotient = DivideNumbers(one, one);
   EXPECT_EQ(DigitsOf(quotient), Sparse(9997, {{3, 1}}));
-  ReleaseNumber(quotient);
-  ReleaseNumber(one);
 }
 
 TEST_F(MultiplyDivideTest, DivisorsWithoutAUsableLeadingDigitAreRefused) {
@@ -303,10 +275,7 @@ TEST_F(MultiplyDivideTest, DivisorsWithoutAUsableLeadingDigitAreRefused) {
     EXPECT_EQ(quotient.Count(), 0u);
     EXPECT_EQ(ViewNumber(quotient).slot, nullptr);
     EXPECT_TRUE(RecordsSince(before).empty());
-    ReleaseNumber(quotient);
-    ReleaseNumber(d);
   }
-  ReleaseNumber(one);
 }
 
 }  // namespace

@@ -31,8 +31,6 @@ TEST_F(SquareRootTest, RootOfOneIsExactlyOneAfterFifteenDivisions) {
   EXPECT_EQ(ReadWorkCounters().squareRoots, 1u);
   EXPECT_EQ(ReadWorkCounters().divisions, 15u);
   EXPECT_TRUE(Records().empty());
-  ReleaseNumber(root);
-  ReleaseNumber(one);
 }
 
 // The truncations pull the root of 0.25 just below 0.5.
@@ -49,8 +47,6 @@ TEST_F(SquareRootTest, RootOfAQuarterEndsJustBelowOneHalf) {
             << digits.size() - 5 << " digits\n";
   EXPECT_GE(nines, 9980u);
   EXPECT_LT(nines, digits.size() - 5) << "exactly 0.5 - 10^-9996";
-  ReleaseNumber(root);
-  ReleaseNumber(quarter);
 }
 
 TEST_F(SquareRootTest, RootOfOneHalfMatchesKnownDigits) {
@@ -69,8 +65,6 @@ TEST_F(SquareRootTest, RootOfOneHalfMatchesKnownDigits) {
   }
   std::cout << "[ root ] sqrt(0.5): " << right << " right fraction digits\n";
   EXPECT_GE(right, 9989u);
-  ReleaseNumber(root);
-  ReleaseNumber(half);
 }
 
 }  // namespace

@@ -52,7 +52,6 @@ TEST_F(DigitReversalTest, ReversingKeepsPositionsAndTwiceRestoresTheBytes) {
     ASSERT_TRUE(ReverseDigits(number));
     EXPECT_TRUE(number.InWorkingOrder());
     EXPECT_EQ(StoredBytes(number), stored);
-    ReleaseNumber(number);
   }
 }
 
@@ -74,7 +73,6 @@ TEST_F(DigitReversalTest, FileNumberStreamsThroughOneBlockBuffer) {
   EXPECT_EQ(SmallSlotsInUse(), 0u);
   // The working number found a free large slot: no record at all.
   EXPECT_TRUE(RecordsSinceMark().empty());
-  ReleaseNumber(number);
 }
 
 TEST_F(DigitReversalTest, EmptyNumberWithAFileIsReversedAndOneWithoutFails) {
@@ -90,7 +88,6 @@ TEST_F(DigitReversalTest, EmptyNumberWithAFileIsReversedAndOneWithoutFails) {
   EXPECT_FALSE(ReverseDigits(withoutFile));
   EXPECT_TRUE(withoutFile.InWorkingOrder());
   EXPECT_TRUE(RecordsSinceMark().empty());
-  ReleaseNumber(withoutFile);
 }
 
 constexpr std::uint32_t kDenied = 13;
@@ -150,7 +147,6 @@ TEST_F(DigitReversalTest, EveryFailureLeavesTheNumberUnchanged) {
     EXPECT_EQ(TempDigitFiles(), std::vector<std::string>{NameOf(number)});
     EXPECT_EQ(LargeSlotsInUse(), 0u);
     EXPECT_EQ(SmallSlotsInUse(), 0u);
-    ReleaseNumber(number);
   }
 }
 

@@ -82,7 +82,6 @@ TEST_F(DigitTransferTest, ReadGivesEachPositionsDigitOrZeroBeyondCount) {
     }
     EXPECT_EQ(buffer[length], kUntouched) << "read past the range";
     EXPECT_EQ(StoredBytes(number), stored);
-    ReleaseNumber(number);
   });
 }
 
@@ -104,7 +103,6 @@ TEST_F(DigitTransferTest, WriteChangesOnlyStoredPositionsAndNeverTheCount) {
     EXPECT_EQ(number.Count(), c.count);
     // For a file this also shows that it did not grow.
     EXPECT_EQ(StoredBytes(number), expected);
-    ReleaseNumber(number);
   });
 }
 
@@ -128,7 +126,6 @@ TEST_F(DigitTransferTest, ShortNumberReadAsAFullBlock) {
     EXPECT_EQ(std::vector<Digit>(buffer.begin(), buffer.begin() + 30), stored);
     EXPECT_EQ(std::vector<Digit>(buffer.begin() + 30, buffer.end()),
               std::vector<Digit>(70, 0));
-    ReleaseNumber(number);
   }
 }
 
@@ -154,7 +151,6 @@ TEST_F(DigitTransferTest, AppendedBytesFollowTheStoredOnes) {
         EXPECT_EQ(std::vector<Digit>(digits.begin() + 30, digits.end()), added);
         EXPECT_EQ(digits[0], 1);
       }
-      ReleaseNumber(number);
     }
   }
 }
@@ -167,7 +163,6 @@ TEST_F(DigitTransferTest, OneThousandAppendedInWorkingOrderIsOneAtUnits) {
     ASSERT_TRUE(AppendDigits(number, 0, 3, bytes));
     EXPECT_EQ(DigitsByPosition(number, 6),
               (std::vector<Digit>{0, 0, 0, 1, 0, 0}));
-    ReleaseNumber(number);
   }
 }
 
@@ -185,7 +180,6 @@ TEST_F(DigitTransferTest, RangeWithFirstAfterLastIsRefused) {
     EXPECT_EQ(number.Count(), 30u);
     EXPECT_EQ(StoredBytes(number), Ascending(30));
     EXPECT_TRUE(RecordsSinceMark().empty());
-    ReleaseNumber(number);
   }
 }
 
@@ -219,7 +213,6 @@ TEST_F(DigitTransferTest, FullSlotSpillsIntoAFileAtTheNextAppend) {
   EXPECT_EQ(FaultCalls(FaultCall::kWriteAt), writesBefore + 1);
   expected.insert(expected.end(), added.begin(), added.end());
   EXPECT_EQ(FileBytes(number), expected);
-  ReleaseNumber(number);
 }
 
 TEST_F(DigitTransferTest, NumberWithoutSlotGetsItsFileAtTheFirstAppend) {
@@ -232,7 +225,6 @@ TEST_F(DigitTransferTest, NumberWithoutSlotGetsItsFileAtTheFirstAppend) {
   EXPECT_NE(ViewNumber(number).file, kInvalidFile);
   EXPECT_EQ(TempDigitFiles(), std::vector<std::string>{NameOf(number)});
   EXPECT_EQ(FileBytes(number), bytes);
-  ReleaseNumber(number);
 }
 
 constexpr std::uint32_t kNoSpace = 28;  // any code the platform passes on
@@ -271,7 +263,6 @@ TEST_F(DigitTransferTest, FailedOrShortFileTransferIsLoggedWithItsCode) {
     EXPECT_EQ(RecordsSinceMark(),
               std::vector<LogRecord>{ErrorRecord(message, fault.comCode)});
     EXPECT_EQ(number.Count(), 30u);
-    ReleaseNumber(number);
   }
 }
 
@@ -296,8 +287,6 @@ TEST_F(DigitTransferTest, DigitsInAFileThatIsNotOpenFailWithoutARecord) {
   EXPECT_TRUE(ReadDigitRange(orphan, 30, 39, buffer.data()));
   EXPECT_EQ(buffer, std::vector<Digit>(10, 0));
   EXPECT_TRUE(RecordsSinceMark().empty());
-  ReleaseNumber(orphan);
-  ReleaseNumber(source);
 }
 
 struct AppendFault {
@@ -362,7 +351,6 @@ TEST_F(DigitTransferTest, FailedAppendKeepsAConsistentNumber) {
     expected.insert(expected.end(), added.begin(), added.end());
     EXPECT_NE(number.Store(), NumberStore::kInSlot);
     EXPECT_EQ(FileBytes(number), expected);
-    ReleaseNumber(number);
   }
 }
 

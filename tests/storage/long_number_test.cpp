@@ -84,8 +84,6 @@ TEST_F(LongNumberTest, NewNumberTakesASlotOrLivesInAFile) {
   EXPECT_EQ(ViewNumber(withoutSlot).slot, nullptr);
   EXPECT_EQ(ViewNumber(withoutSlot).file, kInvalidFile);
   EXPECT_TRUE(TempDigitFiles().empty());
-  ReleaseNumber(withoutSlot);
-  ReleaseNumber(inSlot);
 }
 
 TEST_F(LongNumberTest, CloneInSlotSharesTheSlotUntilItsLastHolderGoes) {
@@ -133,8 +131,6 @@ TEST_F(LongNumberTest, CloneOfANumberInAFileGetsItsOwnCopy) {
     const Digit seven = 7;
     ASSERT_TRUE(WriteDigitRange(clone, 0, 0, &seven));
     EXPECT_EQ(Digits(source), before);
-    ReleaseNumber(clone);
-    ReleaseNumber(source);
   }
 }
 
@@ -177,8 +173,6 @@ TEST_F(LongNumberTest, AssignCopiesDigitsAndKeepsTheDestinationsOwnStorage) {
       if (from == State::kSpilled) {
         EXPECT_NE(ViewNumber(destination).slot, nullptr);
       }
-      ReleaseNumber(destination);
-      ReleaseNumber(source);
     }
   }
 }
@@ -195,7 +189,6 @@ TEST_F(LongNumberTest, AssignToItselfChangesNothing) {
     EXPECT_EQ(ViewNumber(number).file, file);
     EXPECT_EQ(TempDigitFiles().size(), file == kInvalidFile ? 0u : 1u);
     EXPECT_TRUE(RecordsSinceMark().empty());
-    ReleaseNumber(number);
   }
 }
 
@@ -272,8 +265,6 @@ TEST_F(LongNumberTest, FailedCopyIsLoggedAndTheCopyStaysUsable) {
       EXPECT_TRUE(AppendDigits(destination, 0, 0, &one));
       EXPECT_EQ(Digits(destination)[0], 1);
     }
-    ReleaseNumber(destination);
-    ReleaseNumber(source);
   }
 }
 
@@ -363,8 +354,6 @@ TEST_F(LongNumberTest, AssignWithNoSlotLeftKeepsTheDigitsInAFile) {
     EXPECT_TRUE(AppendDigits(destination, 0, 0, &five));
     EXPECT_NE(destination.Store(), NumberStore::kInSlot);
     EXPECT_EQ(Digits(destination)[0], 5);
-    ReleaseNumber(destination);
-    ReleaseNumber(source);
   }
 }
 
@@ -383,7 +372,6 @@ TEST_F(LongNumberTest, ReleaseGivesBackSlotAndFileOnceOnly) {
   ReleaseNumber(source);
   EXPECT_EQ(SlotHolders(ViewNumber(clone).slot), 1u);
   EXPECT_EQ(Digits(clone)[29], 1);
-  ReleaseNumber(clone);
 }
 
 // A number gives its slot and its file back when it ends. A move hands both

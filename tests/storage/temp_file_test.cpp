@@ -59,7 +59,6 @@ TEST_F(TempFileTest, TheSeedIsTheClocksLow32Bits) {
     LongNumber number;
     ASSERT_TRUE(OpenTempFile(number));
     EXPECT_EQ(NameOf(number), "Temp00038.by");  // first value of seed 0
-    ReleaseNumber(number);
   }
 }
 
@@ -95,7 +94,6 @@ TEST_F(TempFileTest, AnOpenFileIsKept) {
   EXPECT_EQ(ViewNumber(number).fileName, name);
   EXPECT_EQ(ViewNumber(number).file, file);
   EXPECT_EQ(FaultCalls(FaultCall::kOpenFile), opens);
-  ReleaseNumber(number);
 }
 
 // A plain file and a link planted under names of the sequence are both
