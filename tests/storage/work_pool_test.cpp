@@ -111,4 +111,30 @@ TEST_F(WorkPoolTest, AMissingArenaIsLoggedAndLeavesThePoolNotReady) {
                            ErrorRecord(u"LocalAlloc() function fail 0")});
 }
 
+// The test seam: a refused request finds the pool as if full, with the
+// pool's own record, while free slots stay free; requests of a kind the pool
+// does not have never reach the filter.
+TEST_F(WorkPoolTest, ARequestTheFilterRefusesMeetsAFullPool) {
+  static std::vector<SlotKind> asked;
+  asked.clear();
+  SetSlotRequestFilter([](SlotKind kind) {
+    asked.push_back(kind);
+    return kind == SlotKind::kLarge;
+  });
+  EXPECT_EQ(AllocSlot(SlotKind::kLarge), nullptr);
+  Digit* small = AllocSlot(SlotKind::kSmall);
+  EXPECT_EQ(small, ViewWorkPool().base);
+  EXPECT_EQ(AllocSlot(static_cast<SlotKind>(255)), nullptr);
+  SetSlotRequestFilter(nullptr);
+
+  EXPECT_EQ(asked, (std::vector<SlotKind>{SlotKind::kLarge, SlotKind::kSmall}));
+  EXPECT_EQ(LargeSlotsInUse(), 0u);
+  EXPECT_EQ(Records(), std::vector<LogRecord>{
+                           ErrorRecord(u"LocalAlloc() function fail 2")});
+  Digit* large = AllocSlot(SlotKind::kLarge);
+  EXPECT_EQ(large, ViewWorkPool().end - kLargeSlotBytes);
+  FreeSlot(large, SlotKind::kLarge);
+  FreeSlot(small, SlotKind::kSmall);
+}
+
 }  // namespace
