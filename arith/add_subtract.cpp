@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
+#include "arith/block_cursor.h"
 #include "arith/block_walk.h"
 #include "arith/result_frame.h"
 #include "diagnostics/diag_log.h"
-#include "storage/digit_transfer.h"
 
 namespace {
 
@@ -39,19 +39,15 @@ LongNumber CombineNumbers(const LongNumber& a, const LongNumber& b,
   return BuildInResultFrame(kind.slotMessage, [&](Digit* bufferA,
                                                   Digit* bufferB,
                                                   LongNumber& working) {
-    const std::uint32_t blocks = BlockCount(std::max(a.count, b.count));
-    if (blocks == 0) return;
     Digit carry = 0;
-    for (std::uint32_t j = blocks; j-- > 0;) {
-      const std::uint32_t first = j * kBlockDigits;
-      const std::uint32_t last = first + kBlockDigits - 1;
-      // A failed read or append (logged when a file transfer fails) does
-      // not stop the walk: the run goes on with what it has.
-      static_cast<void>(ReadDigitRange(a, first, last, bufferA));
-      static_cast<void>(ReadDigitRange(b, first, last, bufferB));
+    for (BlockCursor block(std::max(a.Count(), b.Count()),
+                           WalkOrder::kLeastSignificantFirst);
+         block.Next();) {
+      block.Read(a, bufferA);
+      block.Read(b, bufferB);
       Digit sum[kBlockDigits];
       carry = CombineBlock(bufferA, bufferB, kind.subtrahendSign, carry, sum);
-      static_cast<void>(AppendDigits(working, 0, kBlockDigits - 1, sum));
+      AppendBlock(working, sum);
     }
     if (carry != 0) WriteLogRecord(kind.overflowMessage);
   });

@@ -2,10 +2,10 @@
 // and doubling (least significant block first).
 #include "arith/halve_double.h"
 
+#include "arith/block_cursor.h"
 #include "arith/block_walk.h"
 #include "arith/result_frame.h"
 #include "storage/digit_reversal.h"
-#include "storage/digit_transfer.h"
 
 namespace {
 
@@ -31,37 +31,31 @@ Digit DoubleBlock(const Digit* in, Digit* out, Digit carry) {
 }  // namespace
 
 LongNumber HalveNumber(const LongNumber& x) {
-  return BuildInResultFrame(kNoScratchSlot, [&](Digit* bufferA, Digit* bufferB,
-                                                LongNumber& working) {
-    const std::uint32_t blocks = BlockCount(x.count);
-    Digit remainder = 0;
-    for (std::uint32_t j = 0; j < blocks; ++j) {
-      const std::uint32_t first = j * kBlockDigits;
-      // A failed read or append does not stop the walk.
-      static_cast<void>(
-          ReadDigitRange(x, first, first + kBlockDigits - 1, bufferA));
-      remainder = HalveBlock(bufferA, bufferB, remainder);
-      static_cast<void>(AppendDigits(working, 0, kBlockDigits - 1, bufferB));
-    }
-    // The blocks went in most significant first: reverse them into working
-    // order. The reversal toggles order, which must read 0 afterwards,
-    // also when the reversal failed.
-    static_cast<void>(ReverseDigits(working));
-    working.order = 0;
-  });
+  return BuildInResultFrame(
+      kNoScratchSlot, [&](Digit* bufferA, Digit* bufferB, LongNumber& working) {
+        Digit remainder = 0;
+        for (BlockCursor block(x.Count(), WalkOrder::kMostSignificantFirst);
+             block.Next();) {
+          block.Read(x, bufferA);
+          remainder = HalveBlock(bufferA, bufferB, remainder);
+          AppendBlock(working, bufferB);
+        }
+        // The blocks went in most significant first: their bytes are reversed
+        // into working order. The number stays in working order also when the
+        // reversal could not be made.
+        static_cast<void>(ReverseStoredBytes(working));
+      });
 }
 
 LongNumber DoubleNumber(const LongNumber& x) {
-  return BuildInResultFrame(kNoScratchSlot, [&](Digit* bufferA, Digit* bufferB,
-                                                LongNumber& working) {
-    Digit carry = 0;
-    for (std::uint32_t j = BlockCount(x.count); j-- > 0;) {
-      const std::uint32_t first = j * kBlockDigits;
-      // A failed read or append does not stop the walk.
-      static_cast<void>(
-          ReadDigitRange(x, first, first + kBlockDigits - 1, bufferA));
-      carry = DoubleBlock(bufferA, bufferB, carry);
-      static_cast<void>(AppendDigits(working, 0, kBlockDigits - 1, bufferB));
-    }
-  });
+  return BuildInResultFrame(
+      kNoScratchSlot, [&](Digit* bufferA, Digit* bufferB, LongNumber& working) {
+        Digit carry = 0;
+        for (BlockCursor block(x.Count(), WalkOrder::kLeastSignificantFirst);
+             block.Next();) {
+          block.Read(x, bufferA);
+          carry = DoubleBlock(bufferA, bufferB, carry);
+          AppendBlock(working, bufferB);
+        }
+      });
 }

@@ -1,20 +1,18 @@
 // Normalisation of signed digits, least significant block first, in place.
 #include "arith/normalize.h"
 
-#include "arith/result_frame.h"
+#include "arith/block_cursor.h"
 #include "arith/sign_probes.h"
-#include "diagnostics/diag_log.h"
-#include "storage/digit_transfer.h"
-#include "storage/number_state.h"
+#include "storage/work_pool.h"
 
 namespace {
 
 // Rewrites one block (index 0 its least significant position) with the carry
-// of the less significant blocks, and leaves the carry for the next one. With
+// of the less significant blocks, and returns the carry for the next one. With
 // a number not negative each position becomes (digit + carry) floor-divided
 // by 10; for a negative one, (carry - digit), the digit-wise negation with
 // borrows.
-void PropagateCarryBlock(Digit* block, NumberSign sign, Digit& carry) {
+Digit PropagateCarryBlock(Digit* block, NumberSign sign, Digit carry) {
   Digit c = carry;
   for (std::uint32_t k = 0; k < kBlockDigits; ++k) {
     const auto v = static_cast<Digit>(
@@ -28,32 +26,25 @@ void PropagateCarryBlock(Digit* block, NumberSign sign, Digit& carry) {
     block[k] = d;
     c = q;
   }
-  carry = c;
+  return c;
 }
 
 }  // namespace
 
 bool NormalizeNumber(LongNumber& x) {
-  if (!InWorkingOrder(x)) return true;
+  if (!x.InWorkingOrder()) return true;
   NumberSign sign = NumberSign::kNotNegative;
   // Without a scratch block for the probe (logged) the number is taken as not
   // negative.
   static_cast<void>(ProbeSign(x, &sign));
-  Digit* buffer = AllocSlot(SlotKind::kSmall);
-  if (buffer == nullptr) {
-    WriteLogRecord(kNoScratchSlot);
-    return false;
-  }
+  const ScratchBlock buffer = TakeScratchBlock(kNoScratchSlot);
+  if (buffer.Empty()) return false;
   Digit carry = 0;
-  for (std::uint32_t j = BlockCount(x.count); j-- > 0;) {
-    const std::uint32_t first = j * kBlockDigits;
-    const std::uint32_t last = first + kBlockDigits - 1;
-    // A failed read or write (logged when a file transfer fails) does not
-    // stop the walk: the run goes on with what it has.
-    static_cast<void>(ReadDigitRange(x, first, last, buffer));
-    PropagateCarryBlock(buffer, sign, carry);
-    static_cast<void>(WriteDigitRange(x, first, last, buffer));
+  for (BlockCursor block(x.Count(), WalkOrder::kLeastSignificantFirst);
+       block.Next();) {
+    block.Read(x, buffer.Get());
+    carry = PropagateCarryBlock(buffer.Get(), sign, carry);
+    block.Write(x, buffer.Get());
   }
-  FreeSlot(buffer, SlotKind::kSmall);
   return true;
 }

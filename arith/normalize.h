@@ -1,6 +1,6 @@
 // Normalisation: rewriting a signed-digit number in place so that every digit
 // lies in 0..9. A negative number becomes the digits of its magnitude; the
-// sign is not kept. Numbers in order 1 are left alone.
+// sign is not kept. Numbers stored most significant first are left alone.
 #pragma once
 
 #include <cstdint>

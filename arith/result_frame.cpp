@@ -3,19 +3,12 @@
 
 #include <utility>
 
-#include "diagnostics/diag_log.h"
-
 bool OpenResultFrame(const LogMessage& slotMessage, ResultFrame* frame) {
-  frame->bufferA = AllocSlot(SlotKind::kSmall);
-  if (frame->bufferA == nullptr) {
-    WriteLogRecord(slotMessage);
-    return false;
-  }
-  frame->bufferB = AllocSlot(SlotKind::kSmall);
-  if (frame->bufferB == nullptr) {
-    WriteLogRecord(slotMessage);
-    FreeSlot(frame->bufferA, SlotKind::kSmall);
-    frame->bufferA = nullptr;
+  frame->bufferA = TakeScratchBlock(slotMessage);
+  if (frame->bufferA.Empty()) return false;
+  frame->bufferB = TakeScratchBlock(slotMessage);
+  if (frame->bufferB.Empty()) {
+    frame->bufferA.Release();
     return false;
   }
   frame->working = CreateNumber();
@@ -25,10 +18,8 @@ bool OpenResultFrame(const LogMessage& slotMessage, ResultFrame* frame) {
 // The result is cloned before the working number ends: a working number in
 // its slot passes the slot on, one in its file is copied first.
 LongNumber CloseResultFrame(ResultFrame* frame) {
-  FreeSlot(frame->bufferA, SlotKind::kSmall);
-  FreeSlot(frame->bufferB, SlotKind::kSmall);
-  frame->bufferA = nullptr;
-  frame->bufferB = nullptr;
+  frame->bufferA.Release();
+  frame->bufferB.Release();
   const LongNumber working = std::move(frame->working);
   return CloneNumber(working);
 }

@@ -17,8 +17,8 @@
 inline constexpr std::uint32_t kBlockDigits = kSmallSlotBytes;
 
 struct ResultFrame {
-  Digit* bufferA = nullptr;
-  Digit* bufferB = nullptr;
+  ScratchBlock bufferA;
+  ScratchBlock bufferB;
   LongNumber working;
 };
 
@@ -37,7 +37,7 @@ template <typename Walk>
                                             Walk&& walk) {
   ResultFrame frame;
   if (!OpenResultFrame(slotMessage, &frame)) return LongNumber{};
-  walk(frame.bufferA, frame.bufferB, frame.working);
+  walk(frame.bufferA.Get(), frame.bufferB.Get(), frame.working);
   return CloseResultFrame(&frame);
 }
 

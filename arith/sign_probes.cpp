@@ -2,9 +2,8 @@
 #include "arith/sign_probes.h"
 
 #include "arith/result_frame.h"
-#include "diagnostics/diag_log.h"
 #include "storage/digit_transfer.h"
-#include "storage/number_state.h"
+#include "storage/work_pool.h"
 
 namespace {
 
@@ -16,25 +15,20 @@ struct LeadingDigit {
 // Scans positions 0..99 of x through a scratch buffer. False (logged) when no
 // buffer is free.
 [[nodiscard]] bool FindLeadingDigit(const LongNumber& x, LeadingDigit* found) {
-  Digit* buffer = AllocSlot(SlotKind::kSmall);
-  if (buffer == nullptr) {
-    WriteLogRecord(kNoScratchSlot);
-    return false;
-  }
+  const ScratchBlock buffer = TakeScratchBlock(kNoScratchSlot);
+  if (buffer.Empty()) return false;
   *found = LeadingDigit{};
-  if (x.count != 0) {
-    // A failed read (logged when a file read fails) does not stop the scan.
-    static_cast<void>(ReadDigitRange(x, 0, kBlockDigits - 1, buffer));
-    // In working order position p of the block sits at index 99 - p.
-    for (std::uint32_t p = 0; p < kBlockDigits; ++p) {
-      const Digit d = buffer[kBlockDigits - 1 - p];
-      if (d != 0) {
-        *found = LeadingDigit{d, p};
-        break;
-      }
+  if (x.Count() == 0) return true;
+  // A failed read (logged when a file read fails) does not stop the scan.
+  static_cast<void>(ReadDigitRange(x, 0, kBlockDigits - 1, buffer.Get()));
+  // In working order position p of the block sits at index 99 - p.
+  for (std::uint32_t p = 0; p < kBlockDigits; ++p) {
+    const Digit d = buffer.Get()[kBlockDigits - 1 - p];
+    if (d != 0) {
+      *found = LeadingDigit{d, p};
+      break;
     }
   }
-  FreeSlot(buffer, SlotKind::kSmall);
   return true;
 }
 
@@ -43,7 +37,7 @@ struct LeadingDigit {
 bool ProbeTopDigit(const LongNumber& x, Digit* digit, std::uint32_t* position) {
   *digit = 1;
   *position = 1;
-  if (!InWorkingOrder(x)) return true;
+  if (!x.InWorkingOrder()) return true;
   LeadingDigit found;
   if (!FindLeadingDigit(x, &found)) return false;
   *digit = found.digit;

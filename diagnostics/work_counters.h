@@ -1,7 +1,7 @@
 // Counters of the work a run does: how many square roots, divisions and long
-// multiplications ran. The work of a run is fixed, and these make that
-// visible (a suite or a test can check that a run did all of it); they cost
-// one increment per operation and change nothing else.
+// multiplications were asked for. The program reports them nowhere: they let a
+// test in the same process check that a run did all of its fixed work. They
+// cost one increment per operation and change nothing else.
 #pragma once
 
 #include <cstdint>
@@ -12,4 +12,12 @@ struct WorkCounters {
   std::uint32_t multiplications = 0;  // squares included
 };
 
-extern WorkCounters gWorkCounters;
+// One more operation of the kind, counted when it is called, whether or not
+// its operands let it compute anything.
+void CountSquareRoot() noexcept;
+void CountDivision() noexcept;
+void CountMultiplication() noexcept;
+
+// The counts since the process started or since the last reset.
+[[nodiscard]] WorkCounters ReadWorkCounters() noexcept;
+void ResetWorkCounters() noexcept;

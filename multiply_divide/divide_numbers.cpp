@@ -1,14 +1,15 @@
 // The Newton reciprocal and the final product of a long division.
 #include "multiply_divide/divide_numbers.h"
 
+#include <cassert>
+
 #include "arith/add_subtract.h"
 #include "arith/halve_double.h"
 #include "arith/sign_probes.h"
-#include "diagnostics/diag_log.h"
 #include "diagnostics/work_counters.h"
 #include "multiply_divide/multiply_numbers.h"
 #include "storage/digit_transfer.h"
-#include "storage/number_state.h"
+#include "storage/work_pool.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ constexpr int kNewtonSteps = 15;
 constexpr std::uint32_t kGuessPositionLimit = 7;
 
 bool IsDividable(const LongNumber& x) {
-  return InWorkingOrder(x) && DigitsInSlot(x);
+  return x.InWorkingOrder() && x.DigitsInSlot();
 }
 
 // Appends the first guess to the empty x: the digit 10 / t, then 7 - z zero
@@ -28,8 +29,10 @@ void AppendFirstGuess(LongNumber& x, Digit t, std::uint32_t z,
                       const Digit* zeros) {
   const auto q = static_cast<Digit>(10 / t);
   // x is empty and in its slot, with room for both appends.
-  static_cast<void>(AppendDigits(x, 0, 0, &q));
-  static_cast<void>(AppendDigits(x, 0, kGuessPositionLimit - z - 1, zeros));
+  [[maybe_unused]] const bool digitIn = AppendDigits(x, 0, 0, &q);
+  [[maybe_unused]] const bool zerosIn =
+      AppendDigits(x, 0, kGuessPositionLimit - z - 1, zeros);
+  assert(digitIn && zerosIn);
 }
 
 // One step x <- 2x - d*x^2; its temporaries end with it, newest first.
@@ -44,12 +47,9 @@ void NewtonStep(LongNumber& x, const LongNumber& d) {
 }  // namespace
 
 LongNumber DivideNumbers(const LongNumber& n, const LongNumber& d) {
-  ++gWorkCounters.divisions;
-  Digit* scratch = AllocSlot(SlotKind::kSmall);
-  if (scratch == nullptr) {
-    WriteLogRecord(kNoScratchSlot);
-    return LongNumber{};
-  }
+  CountDivision();
+  ScratchBlock scratch = TakeScratchBlock(kNoScratchSlot);
+  if (scratch.Empty()) return LongNumber{};
   LongNumber x = CreateNumber();
   Digit t = 1;
   std::uint32_t z = 1;
@@ -58,19 +58,19 @@ LongNumber DivideNumbers(const LongNumber& n, const LongNumber& d) {
   static_cast<void>(ProbeTopDigit(d, &t, &z));
   // A divisor without a leading digit in reach would divide 10 by zero or
   // leave the guess no room; such operands are refused.
-  if (!IsDividable(n) || !IsDividable(d) || !DigitsInSlot(x) || t == 0 ||
+  if (!IsDividable(n) || !IsDividable(d) || !x.DigitsInSlot() || t == 0 ||
       z >= kGuessPositionLimit) {
-    FreeSlot(scratch, SlotKind::kSmall);
+    scratch.Release();
     return LongNumber{};  // x, still without digits, ends here
   }
-  AppendFirstGuess(x, t, z, scratch);
+  AppendFirstGuess(x, t, z, scratch.Get());
   for (int step = 0; step < kNewtonSteps; ++step) NewtonStep(x, d);
 
   {
     const LongNumber quotient = MultiplyNumbers(x, n);
     AssignNumber(x, quotient);
   }
-  FreeSlot(scratch, SlotKind::kSmall);
+  scratch.Release();
   // The quotient is handed out as a clone made before x ends, as the result
   // frame hands out its working number.
   return CloneNumber(x);

@@ -4,8 +4,9 @@
 // The first guess comes from the divisor's leading digit t at position z
 // (z in 0..6): q = 10 / t truncated (the single digit 10 allowed), placed at
 // position 7 - z, so x = q * 10^(z-4). The quotient has the count of the
-// product x * n (9997 once x has 10000 digits), order 0, digits in signed
-// form, and its lowest digits carry the truncation of the multiplications.
+// product x * n (9997 once x has 10000 digits), in working order, digits in
+// signed form, and its lowest digits carry the truncation of the
+// multiplications.
 //
 // Preconditions: both operands in working order with their digits in their
 // slots; the divisor's leading non-zero digit within positions 0..6. Other

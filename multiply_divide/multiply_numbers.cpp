@@ -1,13 +1,11 @@
 // Multiplying and squaring long numbers through the FFT engine.
 #include "multiply_divide/multiply_numbers.h"
 
-#include <algorithm>
+#include <cassert>
 
 #include "diagnostics/work_counters.h"
 #include "engine/fft_engine.h"
 #include "storage/digit_reversal.h"
-#include "storage/digit_transfer.h"
-#include "storage/number_state.h"
 
 namespace {
 
@@ -16,62 +14,58 @@ namespace {
 constexpr std::uint32_t kDroppedTopPositions = 3;
 
 bool IsMultipliable(const LongNumber& x) {
-  return InWorkingOrder(x) && DigitsInSlot(x) && x.count <= kSlotCapacity;
+  return x.InWorkingOrder() && x.DigitsInSlot() && x.Count() <= kSlotCapacity;
 }
 
-// Turns the engine's product in result's slot (productCount positions, most
-// significant first) back into a number on the common scale.
-void FinishProduct(LongNumber& result, std::uint64_t productCount) {
-  result.count = static_cast<std::uint32_t>(
-      std::min<std::uint64_t>(productCount, result.capacity));
-  // The digits are in the result's slot, where a reversal cannot fail.
-  static_cast<void>(ReverseDigits(result));
-  result.count = result.count > kDroppedTopPositions
-                     ? result.count - kDroppedTopPositions
-                     : 0;
-  result.order = 0;
+// A working copy of x in its own slot, stored most significant first as the
+// engine reads it; empty when no large slot was free.
+LongNumber EngineOperand(const LongNumber& x) {
+  LongNumber copy = CreateNumber();
+  if (!copy.DigitsInSlot()) return LongNumber{};
+  AssignNumber(copy, x);
+  // Digits in a slot are always reversed.
+  [[maybe_unused]] const bool reversed = ReverseDigits(copy);
+  assert(reversed);
+  return copy;
+}
+
+std::int32_t EngineCount(std::uint32_t count) {
+  return static_cast<std::int32_t>(count);
 }
 
 }  // namespace
 
 LongNumber MultiplyNumbers(const LongNumber& a, const LongNumber& b) {
-  ++gWorkCounters.multiplications;
+  CountMultiplication();
   if (!IsMultipliable(a) || !IsMultipliable(b) ||
-      std::uint64_t{a.count} + b.count < 4) {
+      std::uint64_t{a.Count()} + b.Count() < 4) {
     return LongNumber{};
   }
   // The working copy of b ends with the call, before the result it helped
   // to make is used.
-  LongNumber result = CreateNumber();
-  LongNumber copy = CreateNumber();
-  if (!DigitsInSlot(result) || !DigitsInSlot(copy)) return LongNumber{};
-  AssignNumber(result, a);
-  AssignNumber(copy, b);
-  // Both hold their digits in their slots, where a reversal cannot fail.
-  static_cast<void>(ReverseDigits(result));
-  static_cast<void>(ReverseDigits(copy));
+  LongNumber result = EngineOperand(a);
+  LongNumber copy = EngineOperand(b);
+  if (!result.DigitsInSlot() || !copy.DigitsInSlot()) return LongNumber{};
   // A refused product is logged by the engine and leaves the result its
   // digits, which is all this caller does about it.
-  static_cast<void>(
-      MulUseFFT(result.slot, static_cast<std::int32_t>(result.count), copy.slot,
-                static_cast<std::int32_t>(copy.count), result.slot,
-                static_cast<std::int32_t>(result.capacity)));
-  FinishProduct(result, std::uint64_t{a.count} + b.count - 1);
+  static_cast<void>(MulUseFFT(SlotDigits(result), EngineCount(result.Count()),
+                              SlotDigits(copy), EngineCount(copy.Count()),
+                              SlotDigits(result), EngineCount(kSlotCapacity)));
+  AdoptSlotProduct(result, std::uint64_t{a.Count()} + b.Count() - 1,
+                   kDroppedTopPositions);
   return result;
 }
 
 LongNumber SquareNumber(const LongNumber& x) {
-  ++gWorkCounters.multiplications;
-  if (!IsMultipliable(x) || x.count < 2) return LongNumber{};
-  LongNumber result = CreateNumber();
-  if (!DigitsInSlot(result)) return LongNumber{};
-  AssignNumber(result, x);
-  // The digits are in the result's slot, where a reversal cannot fail.
-  static_cast<void>(ReverseDigits(result));
+  CountMultiplication();
+  if (!IsMultipliable(x) || x.Count() < 2) return LongNumber{};
+  LongNumber result = EngineOperand(x);
+  if (!result.DigitsInSlot()) return LongNumber{};
   // As for the product: a refused square is logged by the engine.
   static_cast<void>(
-      SquareUseFFT(result.slot, static_cast<std::int32_t>(result.count),
-                   result.slot, static_cast<std::int32_t>(result.capacity)));
-  FinishProduct(result, 2 * std::uint64_t{x.count} - 1);
+      SquareUseFFT(SlotDigits(result), EngineCount(result.Count()),
+                   SlotDigits(result), EngineCount(kSlotCapacity)));
+  AdoptSlotProduct(result, 2 * std::uint64_t{x.Count()} - 1,
+                   kDroppedTopPositions);
   return result;
 }

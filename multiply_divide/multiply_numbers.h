@@ -6,8 +6,8 @@
 // most 10000 positions), and the product is reversed back. The engine's
 // position k has the weight 10^(6-k); positions 0..2 (10^6..10^4) are dropped,
 // so result position p is engine position p+3. A product of counts ma and mb
-// has min(ma + mb - 1, 10000) - 3 digits, order 0; anything of weight 10^4
-// and above is lost silently.
+// has min(ma + mb - 1, 10000) - 3 digits, in working order; anything of weight
+// 10^4 and above is lost silently.
 //
 // Operands must be in working order with their digits in their slots (at most
 // 10000 each) and have at least 4 digits together (a square: at least 2).

@@ -12,7 +12,6 @@
 #include "platform/platform.h"
 #include "storage/digit_reversal.h"
 #include "storage/digit_transfer.h"
-#include "storage/number_state.h"
 
 namespace {
 
@@ -90,16 +89,16 @@ void FinalQuotient(PiNumbers& n) {
 void WriteOutResult(LongNumber& a, const Digit* zeros) {
   static_cast<void>(NormalizeNumber(a));
   static_cast<void>(ReverseDigits(a));
-  if (!DigitsInSlot(a)) return;
+  if (!a.DigitsInSlot()) return;
   static_cast<void>(AppendDigits(a, 0, kAppendedZeros - 1, zeros));
-  if (a.file != kInvalidFile) static_cast<void>(PlatFlush(a.file));
+  static_cast<void>(FlushNumberFile(a));
 }
 
 }  // namespace
 
 bool ComputePi() {
-  auto* zeros = static_cast<Digit*>(PlatLocalAlloc(kAppendedZeros, true));
-  if (zeros == nullptr) return false;
+  LocalBlock zeros(kAppendedZeros, true);
+  if (zeros.Empty()) return false;
 
   // Made in this order; they end in the opposite one when the run is done.
   PiNumbers n{.a = NumberWithDigits(OneDigits),
@@ -113,8 +112,8 @@ bool ComputePi() {
   }
   for (int iteration = 0; iteration < kIterations; ++iteration) Iterate(n);
   FinalQuotient(n);
-  WriteOutResult(n.a, zeros);
+  WriteOutResult(n.a, zeros.As<const Digit>());
 
-  PlatLocalFree(zeros);
-  return true;  // the numbers end here, aPrev first and a (the result) last
+  zeros.Release();  // before the numbers, as the run has always done
+  return true;      // the numbers end here, aPrev first and a (the result) last
 }

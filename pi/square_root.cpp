@@ -15,7 +15,7 @@ constexpr int kHeronSteps = 15;
 }  // namespace
 
 LongNumber SquareRoot(const LongNumber& x) {
-  ++gWorkCounters.squareRoots;
+  CountSquareRoot();
   LongNumber r = CreateNumber();
   // A failed append is logged where it fails; the steps go on with what r
   // holds, as the run goes on after every logged failure.

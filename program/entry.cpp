@@ -9,7 +9,7 @@
 
 std::int32_t RunEntry() {
   WriteLogRecord(kEnterEntryMessage);
-  if (!gWorkPool.ready) return kExitNoMemory;
+  if (!WorkPoolReady()) return kExitNoMemory;
   if (!InitFftTables()) {
     WriteLogRecord(kExitEntryMessage);
     return kExitNoMemory;

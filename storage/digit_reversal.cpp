@@ -1,6 +1,7 @@
 // Reversing the stored bytes of a long number and toggling its order, so that
 // every position keeps its digit while the storage direction flips.
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -8,7 +9,7 @@
 #include "platform/platform.h"
 #include "storage/checked_transfer.h"
 #include "storage/digit_reversal.h"
-#include "storage/number_state.h"
+#include "storage/number_access.h"
 #include "storage/temp_file.h"
 
 namespace {
@@ -39,19 +40,20 @@ void ReverseBytes(Digit* bytes, std::uint32_t n) {
 }
 
 void ToggleOrder(LongNumber& number) {
-  number.order = InWorkingOrder(number) ? 1 : 0;
+  NumberFields& fields = NumberAccess::Of(number);
+  fields.mostSignificantFirst = !fields.mostSignificantFirst;
 }
 
 // Reads `bytes` bytes of the number's file at `offset`; logs a failed or
 // short read.
 [[nodiscard]] bool ReadBlock(const LongNumber& number, std::uint64_t offset,
                              std::uint32_t bytes, Digit* block) {
-  return CheckedReadAt(number.file, offset, block, bytes);
+  return CheckedReadAt(NumberAccess::Of(number).file, offset, block, bytes);
 }
 
 [[nodiscard]] bool WriteBlock(LongNumber& number, std::uint64_t offset,
                               std::uint32_t bytes, const Digit* block) {
-  return CheckedWriteAt(number.file, offset, block, bytes);
+  return CheckedWriteAt(NumberAccess::Of(number).file, offset, block, bytes);
 }
 
 // Writes the number's count bytes into `reversed`'s file in reverse: block i
@@ -60,7 +62,7 @@ void ToggleOrder(LongNumber& number) {
 // input. The number itself is only read.
 [[nodiscard]] bool WriteReversedBlocks(const LongNumber& number,
                                        LongNumber& reversed, Digit* block) {
-  const std::uint64_t count = number.count;
+  const std::uint64_t count = number.Count();
   const std::uint64_t blocks = (count + kBlockBytes - 1) / kBlockBytes;
   for (std::uint64_t i = 0; i < blocks; ++i) {
     const bool lastBlock = i + 1 == blocks;
@@ -74,39 +76,60 @@ void ToggleOrder(LongNumber& number) {
   return true;
 }
 
-// Reverses a number whose digits are in its open file through a second
-// temporary file that is copied back whole. The number keeps its own file
-// handle and name; on failure its order and count are unchanged. The working
+// Reverses the bytes of a number whose digits are in its open file through a
+// second temporary file that is copied back whole. The number keeps its own
+// file handle and name; on failure its bytes are as they were. The working
 // number's end closes and deletes the second file.
 [[nodiscard]] bool ReverseThroughFile(LongNumber& number) {
   // Only the working number's file is used; the slot it may take comes with
   // the ordinary creation of a number.
   LongNumber reversed = CreateNumber();
   if (!OpenTempFile(reversed)) return false;
-  Digit* block = AllocSlot(SlotKind::kSmall);
-  if (block == nullptr) {
-    WriteLogRecord(kNoSlotMisspelt);
-    return false;
-  }
-  bool done = WriteReversedBlocks(number, reversed, block);
-  if (done && !PlatCopyFileData(reversed.file, number.file)) {
+  ScratchBlock block = TakeScratchBlock(kNoSlotMisspelt);
+  if (block.Empty()) return false;
+  bool done = WriteReversedBlocks(number, reversed, block.Get());
+  if (done && !PlatCopyFileData(NumberAccess::Of(reversed).file,
+                                NumberAccess::Of(number).file)) {
     WriteLogRecord(kCloneCopyFailed);
     done = false;
   }
-  FreeSlot(block, SlotKind::kSmall);
-  if (!done) return false;
-  ToggleOrder(number);
-  return true;
+  block.Release();  // before the working number ends
+  return done;
+}
+
+// Reverses the stored bytes wherever they are, order unchanged: true when
+// done, false when it failed (logged where a call failed; bytes unchanged).
+[[nodiscard]] bool ReverseBytesOf(LongNumber& number) {
+  const NumberFields& fields = NumberAccess::Of(number);
+  if (number.DigitsInSlot()) {
+    ReverseBytes(fields.slot, fields.count);
+    return true;
+  }
+  if (fields.file == kInvalidFile) return false;  // nothing changes
+  return ReverseThroughFile(number);
 }
 
 }  // namespace
 
 bool ReverseDigits(LongNumber& number) {
-  if (DigitsInSlot(number)) {
-    ReverseBytes(number.slot, number.count);
-    ToggleOrder(number);
-    return true;
-  }
-  if (number.file == kInvalidFile) return false;  // nothing changes
-  return ReverseThroughFile(number);
+  if (!ReverseBytesOf(number)) return false;
+  ToggleOrder(number);
+  return true;
+}
+
+bool ReverseStoredBytes(LongNumber& number) { return ReverseBytesOf(number); }
+
+void AdoptSlotProduct(LongNumber& number, std::uint64_t productDigits,
+                      std::uint32_t droppedTop) {
+  assert(number.DigitsInSlot() && !number.InWorkingOrder());
+  NumberFields& fields = NumberAccess::Of(number);
+  fields.count = static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(productDigits, number.Capacity()));
+  ReverseBytes(fields.slot, fields.count);
+  fields.mostSignificantFirst = false;
+  fields.count = fields.count > droppedTop ? fields.count - droppedTop : 0;
+}
+
+Digit* SlotDigits(LongNumber& number) {
+  return number.DigitsInSlot() ? NumberAccess::Of(number).slot : nullptr;
 }

@@ -10,7 +10,7 @@
 #include "diagnostics/diag_log.h"
 #include "platform/platform.h"
 #include "storage/checked_transfer.h"
-#include "storage/number_state.h"
+#include "storage/number_access.h"
 #include "storage/temp_file.h"
 
 namespace {
@@ -32,18 +32,18 @@ std::uint64_t RangeLength(std::uint32_t first, std::uint32_t last) {
 
 // Precondition: first <= last and first < count. The stored bytes are not
 // reversed on the way: in working order buffer index k is position last-k,
-// in order 1 it is position first+k.
+// stored most significant first it is position first+k.
 StoredPart FindStoredPart(const LongNumber& number, std::uint32_t first,
                           std::uint32_t last) {
-  const std::uint32_t count = number.count;
-  const bool working = InWorkingOrder(number);
+  const std::uint32_t count = number.Count();
+  const bool working = number.InWorkingOrder();
   if (last < count) {  // the whole range is stored
     const auto length = static_cast<std::uint32_t>(RangeLength(first, last));
     return {working ? count - 1 - last : first, length, 0};
   }
   // Positions first..count-1 are stored. In working order they are the
-  // stored bytes 0.. and fill the end of the buffer; in order 1 they start at
-  // byte first and fill its beginning.
+  // stored bytes 0.. and fill the end of the buffer; stored most significant
+  // first they start at byte first and fill its beginning.
   const std::uint32_t stored = count - first;
   if (working) return {0, stored, RangeLength(first, last) - stored};
   return {first, stored, 0};
@@ -53,32 +53,36 @@ StoredPart FindStoredPart(const LongNumber& number, std::uint32_t first,
 // short read. False when the digits are in a file that is not open.
 [[nodiscard]] bool ReadStored(const LongNumber& number, const StoredPart& part,
                               Digit* to) {
-  if (DigitsInSlot(number)) {
-    std::memcpy(to, number.slot + part.start, part.bytes);
+  const NumberFields& fields = NumberAccess::Of(number);
+  if (number.DigitsInSlot()) {
+    std::memcpy(to, fields.slot + part.start, part.bytes);
     return true;
   }
-  if (number.file == kInvalidFile) return false;
-  return CheckedReadAt(number.file, part.start, to, part.bytes);
+  if (fields.file == kInvalidFile) return false;
+  return CheckedReadAt(fields.file, part.start, to, part.bytes);
 }
 
 // Writes the stored part to the number's slot or file; logs a failed or short
 // write. False when the digits are in a file that is not open.
 [[nodiscard]] bool WriteStored(LongNumber& number, const StoredPart& part,
                                const Digit* from) {
-  if (DigitsInSlot(number)) {
-    std::memcpy(number.slot + part.start, from, part.bytes);
+  NumberFields& fields = NumberAccess::Of(number);
+  if (number.DigitsInSlot()) {
+    std::memcpy(fields.slot + part.start, from, part.bytes);
     return true;
   }
-  if (number.file == kInvalidFile) return false;
-  return CheckedWriteAt(number.file, part.start, from, part.bytes);
+  if (fields.file == kInvalidFile) return false;
+  return CheckedWriteAt(fields.file, part.start, from, part.bytes);
 }
 
 // Moves a number's digits out of its slot into a file of its own. On failure
 // the number stays in its slot unchanged (a file it got stays attached).
 [[nodiscard]] bool SpillSlot(LongNumber& number) {
   if (!OpenTempFile(number)) return false;
-  if (!CheckedWriteAt(number.file, 0, number.slot, number.count)) return false;
-  number.inSlot = 0;  // the slot stays held; its content is no longer used
+  NumberFields& fields = NumberAccess::Of(number);
+  if (!CheckedWriteAt(fields.file, 0, fields.slot, fields.count)) return false;
+  // The slot stays held; its content is no longer used.
+  fields.store = NumberStore::kSpilled;
   return true;
 }
 
@@ -87,10 +91,11 @@ StoredPart FindStoredPart(const LongNumber& number, std::uint32_t first,
 [[nodiscard]] bool AppendToFile(LongNumber& number, std::uint32_t length,
                                 const Digit* buffer) {
   if (!OpenTempFile(number)) return false;
+  NumberFields& fields = NumberAccess::Of(number);
   std::uint32_t moved = 0;
   const bool written =
-      CheckedWriteAt(number.file, number.count, buffer, length, &moved);
-  number.count += moved;
+      CheckedWriteAt(fields.file, fields.count, buffer, length, &moved);
+  fields.count += moved;
   return written;
 }
 
@@ -101,7 +106,7 @@ bool ReadDigitRange(const LongNumber& number, std::uint32_t first,
                     std::uint32_t last, Digit* buffer) {
   if (first > last) return false;
   const std::uint64_t length = RangeLength(first, last);
-  if (first >= number.count) {  // nothing stored: no slot or file is touched
+  if (first >= number.Count()) {  // nothing stored: no slot or file is touched
     std::memset(buffer, 0, length);
     return true;
   }
@@ -118,27 +123,28 @@ bool ReadDigitRange(const LongNumber& number, std::uint32_t first,
 bool WriteDigitRange(LongNumber& number, std::uint32_t first,
                      std::uint32_t last, const Digit* buffer) {
   if (first > last) return false;
-  if (first >= number.count) return true;  // also for a number with no digits
+  if (first >= number.Count()) return true;  // also for a number with no digits
   const StoredPart part = FindStoredPart(number, first, last);
   return WriteStored(number, part, buffer + part.bufferIndex);
 }
 
 // The bytes land after the stored bytes whatever the order: in working order
-// they become the most significant positions, in order 1 the least
-// significant. first > last, or a count that would pass 2^32-1, is refused
-// with false and nothing appended.
+// they become the most significant positions, stored most significant first the
+// least significant. first > last, or a count that would pass 2^32-1, is
+// refused with false and nothing appended.
 bool AppendDigits(LongNumber& number, std::uint32_t first, std::uint32_t last,
                   const Digit* buffer) {
   if (first > last) return false;
   const std::uint64_t length = RangeLength(first, last);
-  if (number.count + length > std::numeric_limits<std::uint32_t>::max()) {
+  NumberFields& fields = NumberAccess::Of(number);
+  if (fields.count + length > std::numeric_limits<std::uint32_t>::max()) {
     return false;
   }
   const auto m = static_cast<std::uint32_t>(length);
-  if (DigitsInSlot(number)) {
-    if (std::uint64_t{number.count} + m <= number.capacity) {
-      std::memcpy(number.slot + number.count, buffer, m);
-      number.count += m;
+  if (number.DigitsInSlot()) {
+    if (std::uint64_t{fields.count} + m <= number.Capacity()) {
+      std::memcpy(fields.slot + fields.count, buffer, m);
+      fields.count += m;
       return true;
     }
     if (!SpillSlot(number)) return false;

@@ -1,13 +1,13 @@
 // Moving digit ranges in and out of long numbers, and reversing their storage
 // order. The four operations hide whether the digits lie in a slot or a file.
 //
-// Buffer direction for positions first..last: with order 0, buffer index k
+// Buffer direction for positions first..last: in working order, buffer index k
 // holds position last-k (index 0 is the least significant position of the
-// range); with order 1, index k holds position first+k. Positions at or beyond
-// the number's count are not stored: a read gives 0 for them, a write skips
-// them. Only AppendDigits makes a number longer. A range with first > last is
-// a caller error: each range operation refuses it with false and touches
-// nothing.
+// range); stored most significant first, index k holds position first+k.
+// Positions at or beyond the number's count are not stored: a read gives 0 for
+// them, a write skips them. Only AppendDigits makes a number longer. A range
+// with first > last is a caller error: each range operation refuses it with
+// false and touches nothing.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include "diagnostics/diag_log.h"
 #include "diagnostics/text16.h"
 #include "platform/platform.h"
+#include "storage/number_access.h"
 #include "storage/temp_file.h"
 
 namespace {
@@ -39,16 +40,17 @@ class NameSequence {
 // and the handle of that creation is the one kept: nobody can swap the new
 // file for one of their choosing between creating and opening it.
 bool OpenTempFile(LongNumber& number) {
-  if (number.file != kInvalidFile) return true;
+  NumberFields& fields = NumberAccess::Of(number);
+  if (fields.file != kInvalidFile) return true;
   // Reseeded at every call from the low 32 bits of the calendar time.
   NameSequence names(static_cast<std::uint32_t>(PlatCalendarSeconds()));
   std::uint32_t lastClash = 0;
   for (std::uint32_t attempt = 0; attempt < kNameAttempts; ++attempt) {
-    number.fileName = FormatText(kTempNameFormat, {names.Next()});
-    const PlatFile file = PlatOpenFile(number.fileName.c_str(),
+    fields.fileName = FormatText(kTempNameFormat, {names.Next()});
+    const PlatFile file = PlatOpenFile(fields.fileName.c_str(),
                                        PlatCreate::kNew, PlatShare::kRead);
     if (file != kInvalidFile) {
-      number.file = file;
+      fields.file = file;
       return true;
     }
     const std::uint32_t error = PlatLastError();

@@ -8,10 +8,12 @@
 #include "diagnostics/diag_log.h"
 #include "platform/platform.h"
 
+namespace {
+
 // Constant-initialised, so start-up code in any translation unit can use it.
 constinit WorkPool gWorkPool;
-
-namespace {
+// Null in the program; a test's filter of the slot requests otherwise.
+constinit SlotRequestFilter gSlotFilter = nullptr;
 
 // Counter index of large slot j (1..20).
 std::uint32_t LargeCounter(std::uint32_t j) {
@@ -59,6 +61,12 @@ void NoteLargeSlotsTaken() {
       std::max(gWorkPool.peakLargeSlotsTaken, taken);
 }
 
+// A refused request finds no slot free: null, with the pool's record.
+Digit* NoSlotFree(const LogMessage& record) {
+  WriteLogRecord(record);
+  return nullptr;
+}
+
 Digit* TakeSmallSlot() {
   for (std::uint32_t i = 0; i < kSmallSlotCount; ++i) {
     if (gWorkPool.useCount[i] != 0) continue;
@@ -67,8 +75,7 @@ Digit* TakeSmallSlot() {
     std::memset(slot, 0, kSmallSlotBytes);
     return slot;
   }
-  WriteLogRecord(kNoSmallSlot);
-  return nullptr;
+  return NoSlotFree(kNoSmallSlot);
 }
 
 Digit* TakeLargeSlot() {
@@ -80,8 +87,7 @@ Digit* TakeLargeSlot() {
     std::memset(slot, 0, kLargeSlotBytes);
     return slot;
   }
-  WriteLogRecord(kNoLargeSlot);
-  return nullptr;
+  return NoSlotFree(kNoLargeSlot);
 }
 
 }  // namespace
@@ -95,21 +101,40 @@ void InitWorkPool() {
     return;
   }
   gWorkPool.end = gWorkPool.base + kWorkPoolBytes;
-  gWorkPool.ready = 1;
+  gWorkPool.ready = true;
 }
 
 void ReleaseWorkPool() {
   if (gWorkPool.base != nullptr) PlatLocalFree(gWorkPool.base);
   gWorkPool.base = nullptr;
   gWorkPool.end = nullptr;
-  gWorkPool.ready = 0;
+  gWorkPool.ready = false;
 }
 
+bool WorkPoolReady() noexcept { return gWorkPool.ready; }
+
+const WorkPool& ViewWorkPool() noexcept { return gWorkPool; }
+
+// The filter sees every request of a slot kind, also while the pool is not
+// ready (which then gives null silently either way).
 Digit* AllocSlot(SlotKind kind) {
+  if (kind != SlotKind::kSmall && kind != SlotKind::kLarge) return nullptr;
+  const bool refused = gSlotFilter != nullptr && gSlotFilter(kind);
   if (!gWorkPool.ready) return nullptr;
-  if (kind == SlotKind::kSmall) return TakeSmallSlot();
-  if (kind == SlotKind::kLarge) return TakeLargeSlot();
-  return nullptr;
+  if (kind == SlotKind::kSmall) {
+    return refused ? NoSlotFree(kNoSmallSlot) : TakeSmallSlot();
+  }
+  return refused ? NoSlotFree(kNoLargeSlot) : TakeLargeSlot();
+}
+
+void SetSlotRequestFilter(SlotRequestFilter filter) noexcept {
+  gSlotFilter = filter;
+}
+
+ScratchBlock TakeScratchBlock(const LogMessage& missing) {
+  ScratchBlock block(AllocSlot(SlotKind::kSmall));
+  if (block.Empty()) WriteLogRecord(missing);
+  return block;
 }
 
 void ShareSlot(Digit* slot) noexcept {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "diagnostics/log_messages.h"
 #include "storage/digit.h"
 
 inline constexpr std::uint32_t kSmallSlotBytes = 100;
@@ -27,24 +28,28 @@ enum class SlotKind : std::uint8_t {
   kLarge,
 };
 
+// What tests read of the pool (ViewWorkPool); the program itself asks only
+// WorkPoolReady.
 struct WorkPool {
   Digit* base = nullptr;  // null when the arena could not be reserved
   Digit* end = nullptr;   // base + size
   std::uint32_t size = 0;
   std::uint8_t useCount[kSmallSlotCount + kLargeSlotCount] = {};
-  std::uint8_t ready = 0;
+  bool ready = false;
   // The most large slots taken at once since the arena was reserved: how much
   // of the pool a run needed.
   std::uint8_t peakLargeSlotsTaken = 0;
 };
-
-extern WorkPool gWorkPool;
 
 // Reserves the arena (a start-up step). On failure it logs and leaves the
 // pool not ready; the entry function then ends the run.
 void InitWorkPool();
 // Gives the arena back (a shutdown step); every slot goes with it.
 void ReleaseWorkPool();
+// True while the arena is reserved.
+[[nodiscard]] bool WorkPoolReady() noexcept;
+// The pool as it stands, read-only: the arena, the use counters, the peak.
+[[nodiscard]] const WorkPool& ViewWorkPool() noexcept;
 
 // The lowest free slot of the kind, zero-filled, or null (logged) when all are
 // taken. Any other kind, or a pool that is not ready, gives null silently.
@@ -54,3 +59,48 @@ void ShareSlot(Digit* slot) noexcept;
 // One holder less; null or an unknown kind changes nothing. Never fails, so a
 // number's end can always give its slot back.
 void FreeSlot(Digit* slot, SlotKind kind) noexcept;
+
+// A test seam over the slot requests: while a filter is set, every request
+// for a small or a large slot asks it first, and a request it refuses (true)
+// meets the pool as if every slot of the kind were taken: null, with the
+// pool's own record. The program never sets one.
+using SlotRequestFilter = bool (*)(SlotKind kind);
+void SetSlotRequestFilter(SlotRequestFilter filter) noexcept;
+
+// A small slot held for a digit walk: it goes back when its holder ends, or
+// at Release. Empty when none could be had.
+class ScratchBlock {
+ public:
+  ScratchBlock() noexcept = default;
+  explicit ScratchBlock(Digit* block) noexcept : block_(block) {}
+  ScratchBlock(const ScratchBlock&) = delete;
+  ScratchBlock& operator=(const ScratchBlock&) = delete;
+  ScratchBlock(ScratchBlock&& other) noexcept : block_(other.block_) {
+    other.block_ = nullptr;
+  }
+  ScratchBlock& operator=(ScratchBlock&& other) noexcept {
+    if (this != &other) {
+      Release();
+      block_ = other.block_;
+      other.block_ = nullptr;
+    }
+    return *this;
+  }
+  ~ScratchBlock() { Release(); }
+
+  [[nodiscard]] bool Empty() const noexcept { return block_ == nullptr; }
+  // The block's kSmallSlotBytes bytes, zeroed when it was taken.
+  [[nodiscard]] Digit* Get() const noexcept { return block_; }
+  // Gives the block back now instead of at the end of the holder's life.
+  void Release() noexcept {
+    FreeSlot(block_, SlotKind::kSmall);
+    block_ = nullptr;
+  }
+
+ private:
+  Digit* block_ = nullptr;
+};
+
+// Takes a scratch block; when none is free, logs `missing` after the pool's
+// own record and gives an empty holder.
+[[nodiscard]] ScratchBlock TakeScratchBlock(const LogMessage& missing);

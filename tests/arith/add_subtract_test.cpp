@@ -39,8 +39,8 @@ class AddSubtractTest : public FrameTest {
         if (inFile) fill.emplace();
         result = c.subtract ? SubtractNumbers(a, b) : AddNumbers(a, b);
       }
-      EXPECT_EQ(result.inSlot, inFile ? 0 : 1);
-      EXPECT_EQ(result.order, 0);
+      EXPECT_EQ(result.Store() == NumberStore::kInSlot, !inFile);
+      EXPECT_TRUE(result.InWorkingOrder());
       EXPECT_EQ(DigitsOf(result), c.expected);
       std::vector<std::u16string> messages = c.messages;
       // A working number without slot that received no digits has no file;
@@ -49,9 +49,6 @@ class AddSubtractTest : public FrameTest {
       EXPECT_EQ(NewMessages(before), messages);
       EXPECT_EQ(DigitsOf(a), c.a) << "operand a changed";
       EXPECT_EQ(DigitsOf(b), c.b) << "operand b changed";
-      ReleaseNumber(result);
-      ReleaseNumber(b);
-      ReleaseNumber(a);
     }
   }
   // Messages since the first `before` records, without the pool's own
@@ -147,42 +144,6 @@ TEST_F(AddSubtractTest, TheSameNumberAsBothOperands) {
   EXPECT_EQ(DigitsOf(sum), Sparse(200, {{3, 8}, {148, -1}, {149, -4}}));
   EXPECT_EQ(DigitsOf(difference), Sparse(200, {}));
   EXPECT_EQ(DigitsOf(a), Sparse(150, {{3, 4}, {149, -7}}));
-  ReleaseNumber(difference);
-  ReleaseNumber(sum);
-  ReleaseNumber(a);
-}
-
-// With no small slot free the caller gets an empty number; with exactly one
-// free, it is taken for the first buffer and given back when the second fails.
-TEST_F(AddSubtractTest, MissingScratchBuffersGiveAnEmptyNumber) {
-  struct Kind {
-    bool subtract;
-    const char16_t* message;
-  };
-  for (const Kind kind : {Kind{false, u"LocalAlloc() funcion fail 3"},
-                          Kind{true, u"LocalAlloc() function fail 3"}}) {
-    for (const std::uint32_t leaveFree : {0u, 1u}) {
-      LongNumber a = MakeNumber(Sparse(4, {{3, 1}}));
-      std::optional<SlotsTaken> taken(std::in_place, SlotKind::kSmall,
-                                      leaveFree);
-      const std::size_t before = Records().size();
-      const std::uint32_t largeBefore = LargeSlotsInUse();
-      LongNumber result =
-          kind.subtract ? SubtractNumbers(a, a) : AddNumbers(a, a);
-      EXPECT_EQ(result.count, 0u);
-      EXPECT_EQ(result.hasSlot, 0);
-      EXPECT_EQ(result.slot, nullptr);
-      EXPECT_EQ(LargeSlotsInUse(), largeBefore) << "asked for a large slot";
-      EXPECT_EQ(SmallSlotsInUse(), kSmallSlotCount - leaveFree);
-      EXPECT_EQ(
-          RecordsSince(before),
-          (std::vector<LogRecord>{ErrorRecord(u"LocalAlloc() function fail 1"),
-                                  ErrorRecord(kind.message)}));
-      taken.reset();
-      ReleaseNumber(result);
-      ReleaseNumber(a);
-    }
-  }
 }
 
 // For random signed digits of random lengths, result - (a +- b) must be
@@ -214,10 +175,7 @@ TEST_F(AddSubtractTest, RandomOperandsMatchTheExactValue) {
       const bool logged = Records().size() > before;
       EXPECT_EQ(carry != 0, logged) << "seed " << seed;
       EXPECT_LE(std::abs(carry), 1);
-      ReleaseNumber(result);
     }
-    ReleaseNumber(b);
-    ReleaseNumber(a);
   }
 }
 

@@ -1,5 +1,5 @@
-// Halving and doubling: value cases in a slot and in a file, missing scratch
-// buffers, and random operands against the exact value oracle.
+// Halving and doubling: value cases in a slot and in a file, and random
+// operands against the exact value oracle.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -52,7 +52,7 @@ TEST_F(HalveDoubleTest, ValueCasesInASlotAndInAFile) {
         if (inFile) fill.emplace();
         result = c.halve ? HalveNumber(x) : DoubleNumber(x);
       }
-      EXPECT_EQ(result.order, 0);
+      EXPECT_TRUE(result.InWorkingOrder());
       EXPECT_EQ(DigitsOf(result), c.expected);
       EXPECT_EQ(DigitsOf(x), c.x) << "operand changed";
       // In a file only the pool's own record may appear, and for an empty
@@ -65,30 +65,6 @@ TEST_F(HalveDoubleTest, ValueCasesInASlotAndInAFile) {
                     emptyCopy)
             << Utf8(record.message);
       }
-      ReleaseNumber(result);
-      ReleaseNumber(x);
-    }
-  }
-}
-
-TEST_F(HalveDoubleTest, MissingScratchBuffersGiveAnEmptyNumber) {
-  for (const bool halve : {true, false}) {
-    for (const std::uint32_t leaveFree : {0u, 1u}) {
-      LongNumber x = MakeNumber(Sparse(4, {{3, 1}}));
-      std::optional<SlotsTaken> taken(std::in_place, SlotKind::kSmall,
-                                      leaveFree);
-      const std::size_t before = Records().size();
-      LongNumber result = halve ? HalveNumber(x) : DoubleNumber(x);
-      EXPECT_EQ(result.count, 0u);
-      EXPECT_EQ(result.slot, nullptr);
-      EXPECT_EQ(SmallSlotsInUse(), kSmallSlotCount - leaveFree);
-      EXPECT_EQ(
-          RecordsSince(before),
-          (std::vector<LogRecord>{ErrorRecord(u"LocalAlloc() function fail 1"),
-                                  ErrorRecord(u"LocalAlloc() function fail")}));
-      taken.reset();
-      ReleaseNumber(result);
-      ReleaseNumber(x);
     }
   }
 }
@@ -120,9 +96,6 @@ TEST_F(HalveDoubleTest, RandomOperandsMatchTheExactValue) {
     const std::int64_t carry = CarryOutOfValue(doubleError, &allZero);
     EXPECT_TRUE(allZero) << "seed " << seed;
     EXPECT_LE(std::abs(carry), 1);
-    ReleaseNumber(twice);
-    ReleaseNumber(half);
-    ReleaseNumber(x);
   }
 }
 

@@ -1,5 +1,5 @@
 // The sign probes and the normalisation of signed digits, in a slot and in a
-// file, with the outcomes when no scratch buffer is free.
+// file (without a scratch buffer: multiply_divide/missing_scratch_test.cpp).
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -50,7 +50,6 @@ TEST_F(SignNormalizeTest, ProbesFindTheLeadingDigitOfTheFirstBlock) {
       EXPECT_EQ(digit, c.digit);
       EXPECT_EQ(position, c.position);
       EXPECT_EQ(sign, c.sign);
-      ReleaseNumber(x);
     }
   }
 }
@@ -63,7 +62,6 @@ TEST_F(SignNormalizeTest, ProbeTopDigitDoesNotReadANumberStoredTheOtherWay) {
   EXPECT_TRUE(ProbeTopDigit(x, &digit, &position));
   EXPECT_EQ(digit, 1);
   EXPECT_EQ(position, 1u);
-  ReleaseNumber(x);
 }
 
 struct NormalizeCase {
@@ -100,9 +98,8 @@ TEST_F(SignNormalizeTest, NormalizeBringsEveryDigitIntoZeroToNine) {
       const std::size_t before = Records().size();
       EXPECT_TRUE(NormalizeNumber(x));
       EXPECT_EQ(DigitsOf(x), c.expected);
-      EXPECT_EQ(x.order, 0);
+      EXPECT_TRUE(x.InWorkingOrder());
       EXPECT_EQ(Records().size(), before);
-      ReleaseNumber(x);
     }
   }
 }
@@ -113,32 +110,6 @@ TEST_F(SignNormalizeTest, NormalizeLeavesANumberStoredTheOtherWayAlone) {
   EXPECT_TRUE(NormalizeNumber(x));
   ASSERT_TRUE(ReverseDigits(x));
   EXPECT_EQ(DigitsOf(x), (Positions{0, 0, 0, 3, -5}));
-  ReleaseNumber(x);
-}
-
-TEST_F(SignNormalizeTest, NoScratchBufferLeavesEverythingAsItWas) {
-  LongNumber x = MakeNumber({0, 0, 0, 3, -5});
-  std::optional<SlotsTaken> taken(std::in_place, SlotKind::kSmall);
-  const std::size_t before = Records().size();
-  Digit digit = 0;
-  std::uint32_t position = 0;
-  auto sign = static_cast<NumberSign>(7);
-  EXPECT_FALSE(ProbeTopDigit(x, &digit, &position));
-  EXPECT_EQ(digit, 1);
-  EXPECT_EQ(position, 1u);
-  EXPECT_FALSE(ProbeSign(x, &sign));
-  EXPECT_EQ(sign, static_cast<NumberSign>(7))
-      << "the output must stay unwritten";
-  EXPECT_FALSE(NormalizeNumber(x));
-  EXPECT_EQ(DigitsOf(x), (Positions{0, 0, 0, 3, -5}));
-  const auto pool = ErrorRecord(u"LocalAlloc() function fail 1");
-  const auto own = ErrorRecord(u"LocalAlloc() function fail");
-  // Normalisation asks the sign first, so its message appears twice.
-  EXPECT_EQ(
-      RecordsSince(before),
-      (std::vector<LogRecord>{pool, own, pool, own, pool, own, pool, own}));
-  taken.reset();
-  ReleaseNumber(x);
 }
 
 }  // namespace

@@ -76,11 +76,11 @@ LongNumber MakeNumber(const Values& digits) {
 }
 
 Values DigitsOf(const LongNumber& number) {
-  if (number.count == 0) return {};
-  std::vector<Digit> buffer(number.count);
-  FuzzCheck(ReadDigitRange(number, 0, number.count - 1, buffer.data()),
+  if (number.Count() == 0) return {};
+  std::vector<Digit> buffer(number.Count());
+  FuzzCheck(ReadDigitRange(number, 0, number.Count() - 1, buffer.data()),
             "a number could not be read back");
-  FuzzCheck(number.order == 0, "a result is not in working order");
+  FuzzCheck(number.InWorkingOrder(), "a result is not in working order");
   // In working order buffer index k holds position count-1-k.
   return Values(buffer.rbegin(), buffer.rend());
 }

@@ -42,7 +42,7 @@ void StartFuzzFrame() {
   FaultFixProgramPath(gScratch + "/Digitforge");
   OpenDiagLog();
   InitWorkPool();
-  if (!gWorkPool.ready) FuzzFail("no working-memory pool");
+  if (!WorkPoolReady()) FuzzFail("no working-memory pool");
   std::atexit(StopFuzzFrame);
 }
 
@@ -57,7 +57,7 @@ std::vector<std::string> FuzzTempFiles() {
 
 std::uint32_t FuzzSlotsTaken() {
   std::uint32_t taken = 0;
-  for (std::uint8_t count : gWorkPool.useCount) taken += count != 0;
+  for (std::uint8_t count : ViewWorkPool().useCount) taken += count != 0;
   return taken;
 }
 

@@ -17,7 +17,6 @@
 #include "storage/digit_reversal.h"
 #include "storage/digit_transfer.h"
 #include "storage/long_number.h"
-#include "storage/number_state.h"
 #include "storage/work_pool.h"
 #include "tests/fuzz/fuzz_frame.h"
 #include "tests/support/fault_platform.h"
@@ -164,7 +163,7 @@ class Session {
     if (!e->model.known) return;
     FuzzCheck(done, "an append failed without a fault");
     e->model.bytes.insert(e->model.bytes.end(), bytes.begin(), bytes.end());
-    FuzzCheck(e->number.count == e->model.bytes.size(),
+    FuzzCheck(e->number.Count() == e->model.bytes.size(),
               "the count after an append is wrong");
   }
 
@@ -222,7 +221,7 @@ class Session {
       if (p >= count) continue;  // not stored: skipped
       e->model.bytes[e->model.order == 0 ? count - 1 - p : p] = bytes[k];
     }
-    FuzzCheck(e->number.count == count, "a write changed the count");
+    FuzzCheck(e->number.Count() == count, "a write changed the count");
   }
 
   void Reverse() {
@@ -230,14 +229,14 @@ class Session {
     if (e == nullptr) return;
     // A number whose digits are neither in its slot nor in an open file has
     // nothing to reverse and is refused unchanged.
-    const bool stored =
-        DigitsInSlot(e->number) || e->number.file != kInvalidFile;
+    const bool stored = e->number.DigitsInSlot() || e->number.HasFile();
     bool done = false;
     const bool faulted = Faulted([&] { done = ReverseDigits(e->number); });
     if (faulted) {
       FuzzCheck(!done, "a faulted reversal reported success");
       // A failed reversal leaves the number as it was.
-      FuzzCheck(e->number.order == e->model.order || !e->model.known,
+      FuzzCheck(e->number.InWorkingOrder() == (e->model.order == 0) ||
+                    !e->model.known,
                 "a failed reversal changed the order");
       return;
     }
@@ -247,7 +246,8 @@ class Session {
       std::reverse(e->model.bytes.begin(), e->model.bytes.end());
       e->model.order = e->model.order == 0 ? 1 : 0;
     }
-    FuzzCheck(e->number.order == e->model.order, "the order flag is wrong");
+    FuzzCheck(e->number.InWorkingOrder() == (e->model.order == 0),
+              "the order flag is wrong");
   }
 
   // A clone of a number whose digits are in its slot shares that slot: it is
@@ -257,7 +257,7 @@ class Session {
   void Clone() {
     Entry* e = Pick();
     if (e == nullptr || numbers_.size() >= kMostNumbers) return;
-    const bool handOver = DigitsInSlot(e->number);
+    const bool handOver = e->number.DigitsInSlot();
     Entry copy;
     const bool faulted = Faulted([&] { copy.number = CloneNumber(e->number); });
     copy.model = e->model;

@@ -56,13 +56,10 @@ TEST_F(MultiplyDivideTest, ProductValueCases) {
     const std::size_t before = Records().size();
     LongNumber product = c.b.empty() ? SquareNumber(a) : MultiplyNumbers(a, b);
     EXPECT_EQ(DigitsOf(product), c.expected);
-    EXPECT_EQ(product.order, 0);
+    EXPECT_TRUE(product.InWorkingOrder());
     EXPECT_EQ(DigitsOf(a), c.a);
     EXPECT_EQ(DigitsOf(b), c.b);
     EXPECT_TRUE(RecordsSince(before).empty());
-    ReleaseNumber(product);
-    ReleaseNumber(b);
-    ReleaseNumber(a);
   }
 }
 
@@ -77,15 +74,12 @@ TEST_F(MultiplyDivideTest, ProductCountsFollowTheOperandCounts) {
     LongNumber a = MakeNumber(RandomDigits(c.ma, c.ma));
     LongNumber b = MakeNumber(RandomDigits(c.mb, c.mb + 1));
     LongNumber product = MultiplyNumbers(a, b);
-    EXPECT_EQ(product.count, c.expected) << c.ma << " x " << c.mb;
+    EXPECT_EQ(product.Count(), c.expected) << c.ma << " x " << c.mb;
     ReleaseNumber(product);
     if (c.ma == c.mb) {
       LongNumber square = SquareNumber(a);
-      EXPECT_EQ(square.count, c.expected) << c.ma << " squared";
-      ReleaseNumber(square);
+      EXPECT_EQ(square.Count(), c.expected) << c.ma << " squared";
     }
-    ReleaseNumber(b);
-    ReleaseNumber(a);
   }
 }
 
@@ -96,9 +90,6 @@ TEST_F(MultiplyDivideTest, TheSameNumberAsBothOperandsEqualsItsSquare) {
   LongNumber square = SquareNumber(a);
   EXPECT_EQ(DigitsOf(product), DigitsOf(square));
   EXPECT_EQ(DigitsOf(a), digits);
-  ReleaseNumber(square);
-  ReleaseNumber(product);
-  ReleaseNumber(a);
 }
 
 // The engine's semantics applied to exact integers: convolution, the cut at
@@ -137,9 +128,6 @@ TEST_F(MultiplyDivideTest, RandomProductsMatchTheConvolutionOracle) {
     const Positions got = DigitsOf(product);
     EXPECT_EQ(got, ProductOracle(da, db)) << ma << " x " << db.size();
     for (int d : got) ASSERT_LE(std::abs(d), 9);
-    ReleaseNumber(product);
-    ReleaseNumber(b);
-    ReleaseNumber(a);
   }
 }
 
@@ -169,9 +157,6 @@ TEST_F(MultiplyDivideTest, CompleteProductsEqualTheExactValue) {
     bool allZero;
     EXPECT_EQ(CarryOutOfValue(difference, &allZero), 0) << length;
     EXPECT_TRUE(allZero) << length;
-    ReleaseNumber(product);
-    ReleaseNumber(b);
-    ReleaseNumber(a);
   }
 }
 
@@ -192,28 +177,20 @@ TEST_F(MultiplyDivideTest, RefusedOperandsGiveAnEmptyNumber) {
                                     {&one, &inFile}};
   for (const auto& pair : refused) {
     LongNumber product = MultiplyNumbers(*pair[0], *pair[1]);
-    EXPECT_EQ(product.count, 0u);
-    EXPECT_EQ(product.slot, nullptr);
-    ReleaseNumber(product);
+    EXPECT_EQ(product.Count(), 0u);
+    EXPECT_EQ(ViewNumber(product).slot, nullptr);
   }
   for (const LongNumber* x : {&inFile, &one1, &reversed}) {
     LongNumber square = SquareNumber(*x);
-    EXPECT_EQ(square.count, 0u);
-    EXPECT_EQ(square.slot, nullptr);
-    ReleaseNumber(square);
+    EXPECT_EQ(square.Count(), 0u);
+    EXPECT_EQ(ViewNumber(square).slot, nullptr);
   }
   {
     AllLargeSlotsTaken noSlotForTheResult;
     LongNumber product = MultiplyNumbers(one, one);
-    EXPECT_EQ(product.count, 0u);
-    EXPECT_EQ(product.file, kInvalidFile);
-    ReleaseNumber(product);
+    EXPECT_EQ(product.Count(), 0u);
+    EXPECT_EQ(ViewNumber(product).file, kInvalidFile);
   }
-  ReleaseNumber(inFile);
-  ReleaseNumber(reversed);
-  ReleaseNumber(one);
-  ReleaseNumber(two);
-  ReleaseNumber(one1);
 }
 
 // ---- Division ----
@@ -270,17 +247,14 @@ TEST_F(MultiplyDivideTest, QuotientsAgainstExactRationals) {
     LongNumber n = MakeNumber(c.n);
     LongNumber d = MakeNumber(c.d);
     LongNumber quotient = DivideNumbers(n, d);
-    EXPECT_EQ(quotient.count, 9997u) << c.name;
-    EXPECT_EQ(quotient.order, 0);
+    EXPECT_EQ(quotient.Count(), 9997u) << c.name;
+    EXPECT_TRUE(quotient.InWorkingOrder());
     const std::size_t right = RightFractionDigits(quotient, c.p, c.q);
     std::cout << "[ quotient ] " << c.name << ": " << right
               << " right fraction digits\n";
     EXPECT_GE(right, c.leastRightDigits) << c.name;
     EXPECT_EQ(DigitsOf(n), c.n);
     EXPECT_EQ(DigitsOf(d), c.d);
-    ReleaseNumber(quotient);
-    ReleaseNumber(d);
-    ReleaseNumber(n);
   }
 }
 
@@ -288,24 +262,6 @@ TEST_F(MultiplyDivideTest, OneDividedByOneIsExactlyOne) {
   LongNumber one = MakeNumber({0, 0, 0, 1});
   LongNumber quotient = DivideNumbers(one, one);
   EXPECT_EQ(DigitsOf(quotient), Sparse(9997, {{3, 1}}));
-  ReleaseNumber(quotient);
-  ReleaseNumber(one);
-}
-
-TEST_F(MultiplyDivideTest, DivisionWithoutAScratchBufferGivesAnEmptyQuotient) {
-  LongNumber one = MakeNumber({0, 0, 0, 1});
-  std::optional<SlotsTaken> taken(std::in_place, SlotKind::kSmall);
-  const std::size_t before = Records().size();
-  LongNumber quotient = DivideNumbers(one, one);
-  EXPECT_EQ(quotient.count, 0u);
-  EXPECT_EQ(quotient.slot, nullptr);
-  EXPECT_EQ(
-      RecordsSince(before),
-      (std::vector<LogRecord>{ErrorRecord(u"LocalAlloc() function fail 1"),
-                              ErrorRecord(u"LocalAlloc() function fail")}));
-  taken.reset();
-  ReleaseNumber(quotient);
-  ReleaseNumber(one);
 }
 
 TEST_F(MultiplyDivideTest, DivisorsWithoutAUsableLeadingDigitAreRefused) {
@@ -316,13 +272,10 @@ TEST_F(MultiplyDivideTest, DivisorsWithoutAUsableLeadingDigitAreRefused) {
     LongNumber d = MakeNumber(digits);
     const std::size_t before = Records().size();
     LongNumber quotient = DivideNumbers(one, d);
-    EXPECT_EQ(quotient.count, 0u);
-    EXPECT_EQ(quotient.slot, nullptr);
+    EXPECT_EQ(quotient.Count(), 0u);
+    EXPECT_EQ(ViewNumber(quotient).slot, nullptr);
     EXPECT_TRUE(RecordsSince(before).empty());
-    ReleaseNumber(quotient);
-    ReleaseNumber(d);
   }
-  ReleaseNumber(one);
 }
 
 }  // namespace

@@ -44,17 +44,17 @@ class ComputePiTest : public ::testing::Test {
     FaultReset();
     auto scratch = std::make_unique<ScratchDir>();
     StartFrame(*scratch);
-    gWorkCounters = WorkCounters{};
+    ResetWorkCounters();
     FaultOnFlush(CaptureFlushedFile);
 
     if (InitFftTables()) gRun->ran = ComputePi();
     ReleaseFftTables();
 
-    gRun->counters = gWorkCounters;
-    gRun->peakLargeSlots = gWorkPool.peakLargeSlotsTaken;
+    gRun->counters = ReadWorkCounters();
+    gRun->peakLargeSlots = ViewWorkPool().peakLargeSlotsTaken;
     gRun->tempFilesMade = FaultNewFilesMade();
     gRun->leftFiles = TempDigitFiles();
-    for (std::uint8_t count : gWorkPool.useCount) gRun->slotsLeft += count;
+    for (std::uint8_t count : ViewWorkPool().useCount) gRun->slotsLeft += count;
     StopFrame();
     gRun->records = FrameLogRecords(*scratch);
     FaultReset();

@@ -56,7 +56,7 @@ TEST(NamesTaken, TheResultWithoutAFileIsLoggedAndNeverFlushed) {
   ReleaseFftTables();
   EXPECT_EQ(FaultCalls(FaultCall::kFlush), 0u);
   std::uint32_t slotsTaken = 0;
-  for (std::uint8_t count : gWorkPool.useCount) slotsTaken += count;
+  for (std::uint8_t count : ViewWorkPool().useCount) slotsTaken += count;
   EXPECT_EQ(slotsTaken, 0u);
   StopFrame();
 

@@ -15,7 +15,7 @@ class SquareRootTest : public FrameTest {
   void SetUp() override {
     FrameTest::SetUp();
     ASSERT_TRUE(InitFftTables());
-    gWorkCounters = WorkCounters{};
+    ResetWorkCounters();
   }
   void TearDown() override {
     ReleaseFftTables();
@@ -27,19 +27,17 @@ TEST_F(SquareRootTest, RootOfOneIsExactlyOneAfterFifteenDivisions) {
   LongNumber one = MakeNumber({0, 0, 0, 1});
   LongNumber root = SquareRoot(one);
   EXPECT_EQ(DigitsOf(root), Sparse(10000, {{3, 1}}));
-  EXPECT_EQ(root.order, 0);
-  EXPECT_EQ(gWorkCounters.squareRoots, 1u);
-  EXPECT_EQ(gWorkCounters.divisions, 15u);
+  EXPECT_TRUE(root.InWorkingOrder());
+  EXPECT_EQ(ReadWorkCounters().squareRoots, 1u);
+  EXPECT_EQ(ReadWorkCounters().divisions, 15u);
   EXPECT_TRUE(Records().empty());
-  ReleaseNumber(root);
-  ReleaseNumber(one);
 }
 
 // The truncations pull the root of 0.25 just below 0.5.
 TEST_F(SquareRootTest, RootOfAQuarterEndsJustBelowOneHalf) {
   LongNumber quarter = MakeNumber({0, 0, 0, 0, 2, 5});
   LongNumber root = SquareRoot(quarter);
-  ASSERT_EQ(root.count, 10000u);
+  ASSERT_EQ(root.Count(), 10000u);
   const Positions digits = NormalizedDigits(DigitsOf(root));
   EXPECT_EQ(Positions(digits.begin(), digits.begin() + 5),
             (Positions{0, 0, 0, 0, 4}));
@@ -49,14 +47,12 @@ TEST_F(SquareRootTest, RootOfAQuarterEndsJustBelowOneHalf) {
             << digits.size() - 5 << " digits\n";
   EXPECT_GE(nines, 9980u);
   EXPECT_LT(nines, digits.size() - 5) << "exactly 0.5 - 10^-9996";
-  ReleaseNumber(root);
-  ReleaseNumber(quarter);
 }
 
 TEST_F(SquareRootTest, RootOfOneHalfMatchesKnownDigits) {
   LongNumber half = MakeNumber({0, 0, 0, 0, 5});
   LongNumber root = SquareRoot(half);
-  ASSERT_EQ(root.count, 10000u);
+  ASSERT_EQ(root.Count(), 10000u);
   const Positions digits = NormalizedDigits(DigitsOf(root));
   const Positions known = KnownFractionDigits("sqrt-half.txt");
   ASSERT_GE(known.size(), 9989u);
@@ -69,8 +65,6 @@ TEST_F(SquareRootTest, RootOfOneHalfMatchesKnownDigits) {
   }
   std::cout << "[ root ] sqrt(0.5): " << right << " right fraction digits\n";
   EXPECT_GE(right, 9989u);
-  ReleaseNumber(root);
-  ReleaseNumber(half);
 }
 
 }  // namespace

@@ -37,22 +37,21 @@ TEST_F(DigitReversalTest, ReversingKeepsPositionsAndTwiceRestoresTheBytes) {
     const std::vector<Digit> stored = Ascending(c.count);
     LongNumber number = MakeNumber(c.held, stored);
     const std::vector<Digit> digits = DigitsByPosition(number, c.count + 2);
-    const Text16 name = number.fileName;
-    const PlatFile file = number.file;
+    const Text16 name = ViewNumber(number).fileName;
+    const PlatFile file = ViewNumber(number).file;
 
     ASSERT_TRUE(ReverseDigits(number));
-    EXPECT_EQ(number.order, 1);
-    EXPECT_EQ(number.count, c.count);
+    EXPECT_FALSE(number.InWorkingOrder());
+    EXPECT_EQ(number.Count(), c.count);
     EXPECT_EQ(StoredBytes(number),
               std::vector<Digit>(stored.rbegin(), stored.rend()));
     EXPECT_EQ(DigitsByPosition(number, c.count + 2), digits);
-    EXPECT_EQ(number.fileName, name);
-    EXPECT_EQ(number.file, file);
+    EXPECT_EQ(ViewNumber(number).fileName, name);
+    EXPECT_EQ(ViewNumber(number).file, file);
 
     ASSERT_TRUE(ReverseDigits(number));
-    EXPECT_EQ(number.order, 0);
+    EXPECT_TRUE(number.InWorkingOrder());
     EXPECT_EQ(StoredBytes(number), stored);
-    ReleaseNumber(number);
   }
 }
 
@@ -74,23 +73,21 @@ TEST_F(DigitReversalTest, FileNumberStreamsThroughOneBlockBuffer) {
   EXPECT_EQ(SmallSlotsInUse(), 0u);
   // The working number found a free large slot: no record at all.
   EXPECT_TRUE(RecordsSinceMark().empty());
-  ReleaseNumber(number);
 }
 
 TEST_F(DigitReversalTest, EmptyNumberWithAFileIsReversedAndOneWithoutFails) {
   LongNumber withFile;  // no slot, no digits
   ASSERT_TRUE(OpenTempFile(withFile));
   EXPECT_TRUE(ReverseDigits(withFile));
-  EXPECT_EQ(withFile.order, 1);
+  EXPECT_FALSE(withFile.InWorkingOrder());
   EXPECT_TRUE(FileBytes(withFile).empty());
   ReleaseNumber(withFile);
 
   LongNumber withoutFile = MakeEmptyNumber(Held::kInFile);
   Mark();
   EXPECT_FALSE(ReverseDigits(withoutFile));
-  EXPECT_EQ(withoutFile.order, 0);
+  EXPECT_TRUE(withoutFile.InWorkingOrder());
   EXPECT_TRUE(RecordsSinceMark().empty());
-  ReleaseNumber(withoutFile);
 }
 
 constexpr std::uint32_t kDenied = 13;
@@ -133,7 +130,7 @@ TEST_F(DigitReversalTest, EveryFailureLeavesTheNumberUnchanged) {
     SCOPED_TRACE(fault.name);
     const std::vector<Digit> stored = Ascending(250);
     LongNumber number = MakeNumber(Held::kInFile, stored);
-    const Text16 name = number.fileName;
+    const Text16 name = ViewNumber(number).fileName;
     Mark();
     {
       std::unique_ptr<AllSmallSlotsTaken> buffers;
@@ -142,15 +139,14 @@ TEST_F(DigitReversalTest, EveryFailureLeavesTheNumberUnchanged) {
       EXPECT_FALSE(ReverseDigits(number));
     }
     EXPECT_EQ(RecordsSinceMark(), fault.records);
-    EXPECT_EQ(number.order, 0);
-    EXPECT_EQ(number.count, 250u);
-    EXPECT_EQ(number.fileName, name);
+    EXPECT_TRUE(number.InWorkingOrder());
+    EXPECT_EQ(number.Count(), 250u);
+    EXPECT_EQ(ViewNumber(number).fileName, name);
     EXPECT_EQ(FileBytes(number), stored);
     // The working number's slot, file and the buffer went back.
     EXPECT_EQ(TempDigitFiles(), std::vector<std::string>{NameOf(number)});
     EXPECT_EQ(LargeSlotsInUse(), 0u);
     EXPECT_EQ(SmallSlotsInUse(), 0u);
-    ReleaseNumber(number);
   }
 }
 

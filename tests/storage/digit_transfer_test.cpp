@@ -82,7 +82,6 @@ TEST_F(DigitTransferTest, ReadGivesEachPositionsDigitOrZeroBeyondCount) {
     }
     EXPECT_EQ(buffer[length], kUntouched) << "read past the range";
     EXPECT_EQ(StoredBytes(number), stored);
-    ReleaseNumber(number);
   });
 }
 
@@ -101,10 +100,9 @@ TEST_F(DigitTransferTest, WriteChangesOnlyStoredPositionsAndNeverTheCount) {
     }
 
     EXPECT_TRUE(WriteDigitRange(number, c.first, c.last, buffer.data()));
-    EXPECT_EQ(number.count, c.count);
+    EXPECT_EQ(number.Count(), c.count);
     // For a file this also shows that it did not grow.
     EXPECT_EQ(StoredBytes(number), expected);
-    ReleaseNumber(number);
   });
 }
 
@@ -121,12 +119,13 @@ TEST_F(DigitTransferTest, ShortNumberReadAsAFullBlock) {
               std::vector<Digit>(70, 0));
     EXPECT_EQ(std::vector<Digit>(buffer.begin() + 70, buffer.end()), stored);
 
-    number.order = 1;
+    // The same stored bytes, stored most significant first.
+    ReleaseNumber(number);
+    number = MakeNumber(held, stored, true);
     ASSERT_TRUE(ReadDigitRange(number, 0, 99, buffer.data()));
     EXPECT_EQ(std::vector<Digit>(buffer.begin(), buffer.begin() + 30), stored);
     EXPECT_EQ(std::vector<Digit>(buffer.begin() + 30, buffer.end()),
               std::vector<Digit>(70, 0));
-    ReleaseNumber(number);
   }
 }
 
@@ -141,7 +140,7 @@ TEST_F(DigitTransferTest, AppendedBytesFollowTheStoredOnes) {
 
       std::vector<Digit> expected = Ascending(30);
       expected.insert(expected.end(), added.begin(), added.end());
-      EXPECT_EQ(number.count, 35u);
+      EXPECT_EQ(number.Count(), 35u);
       EXPECT_EQ(StoredBytes(number), expected);
       const std::vector<Digit> digits = DigitsByPosition(number, 35);
       if (order == 0) {  // new most significant positions, last byte first
@@ -152,7 +151,6 @@ TEST_F(DigitTransferTest, AppendedBytesFollowTheStoredOnes) {
         EXPECT_EQ(std::vector<Digit>(digits.begin() + 30, digits.end()), added);
         EXPECT_EQ(digits[0], 1);
       }
-      ReleaseNumber(number);
     }
   }
 }
@@ -165,7 +163,6 @@ TEST_F(DigitTransferTest, OneThousandAppendedInWorkingOrderIsOneAtUnits) {
     ASSERT_TRUE(AppendDigits(number, 0, 3, bytes));
     EXPECT_EQ(DigitsByPosition(number, 6),
               (std::vector<Digit>{0, 0, 0, 1, 0, 0}));
-    ReleaseNumber(number);
   }
 }
 
@@ -180,23 +177,22 @@ TEST_F(DigitTransferTest, RangeWithFirstAfterLastIsRefused) {
     EXPECT_EQ(buffer, std::vector<Digit>(8, kUntouched));
     EXPECT_FALSE(WriteDigitRange(number, 5, 4, buffer.data()));
     EXPECT_FALSE(AppendDigits(number, 5, 4, buffer.data()));
-    EXPECT_EQ(number.count, 30u);
+    EXPECT_EQ(number.Count(), 30u);
     EXPECT_EQ(StoredBytes(number), Ascending(30));
     EXPECT_TRUE(RecordsSinceMark().empty());
-    ReleaseNumber(number);
   }
 }
 
 TEST_F(DigitTransferTest, FullSlotSpillsIntoAFileAtTheNextAppend) {
   LongNumber number = CreateNumber();
-  Digit* const slot = number.slot;
+  Digit* const slot = ViewNumber(number).slot;
   const std::vector<Digit> block = Ascending(100);
   for (std::uint32_t j = 0; j < 100; ++j) {
     ASSERT_TRUE(AppendDigits(number, 100 * j, 100 * j + 99, block.data()));
   }
-  EXPECT_EQ(number.count, 10000u);
-  EXPECT_EQ(number.inSlot, 1);
-  EXPECT_EQ(number.file, kInvalidFile);
+  EXPECT_EQ(number.Count(), 10000u);
+  EXPECT_EQ(number.Store(), NumberStore::kInSlot);
+  EXPECT_EQ(ViewNumber(number).file, kInvalidFile);
   EXPECT_TRUE(TempDigitFiles().empty());
   const std::vector<Digit> inSlot = StoredBytes(number);
 
@@ -204,11 +200,11 @@ TEST_F(DigitTransferTest, FullSlotSpillsIntoAFileAtTheNextAppend) {
   ASSERT_TRUE(AppendDigits(number, 0, 2, added.data()));
   std::vector<Digit> expected = inSlot;
   expected.insert(expected.end(), added.begin(), added.end());
-  EXPECT_EQ(number.inSlot, 0);
-  EXPECT_EQ(number.hasSlot, 1);
-  EXPECT_EQ(number.slot, slot);  // still held until release
+  EXPECT_NE(number.Store(), NumberStore::kInSlot);
+  EXPECT_NE(number.Store(), NumberStore::kWithoutSlot);
+  EXPECT_EQ(ViewNumber(number).slot, slot);  // still held until release
   EXPECT_EQ(SlotHolders(slot), 1u);
-  EXPECT_EQ(number.count, 10003u);
+  EXPECT_EQ(number.Count(), 10003u);
   EXPECT_EQ(FileBytes(number), expected);
 
   // From now on appends go to the file alone: one write, no copy of the slot.
@@ -217,20 +213,18 @@ TEST_F(DigitTransferTest, FullSlotSpillsIntoAFileAtTheNextAppend) {
   EXPECT_EQ(FaultCalls(FaultCall::kWriteAt), writesBefore + 1);
   expected.insert(expected.end(), added.begin(), added.end());
   EXPECT_EQ(FileBytes(number), expected);
-  ReleaseNumber(number);
 }
 
 TEST_F(DigitTransferTest, NumberWithoutSlotGetsItsFileAtTheFirstAppend) {
   LongNumber number = MakeEmptyNumber(Held::kInFile);
-  EXPECT_EQ(number.hasSlot, 0);
-  EXPECT_EQ(number.file, kInvalidFile);
+  EXPECT_EQ(number.Store(), NumberStore::kWithoutSlot);
+  EXPECT_EQ(ViewNumber(number).file, kInvalidFile);
   EXPECT_TRUE(TempDigitFiles().empty());
   const std::vector<Digit> bytes = Ascending(7);
   ASSERT_TRUE(AppendDigits(number, 0, 6, bytes.data()));
-  EXPECT_NE(number.file, kInvalidFile);
+  EXPECT_NE(ViewNumber(number).file, kInvalidFile);
   EXPECT_EQ(TempDigitFiles(), std::vector<std::string>{NameOf(number)});
   EXPECT_EQ(FileBytes(number), bytes);
-  ReleaseNumber(number);
 }
 
 constexpr std::uint32_t kNoSpace = 28;  // any code the platform passes on
@@ -268,8 +262,7 @@ TEST_F(DigitTransferTest, FailedOrShortFileTransferIsLoggedWithItsCode) {
                                           : u"ReadFile() function fail";
     EXPECT_EQ(RecordsSinceMark(),
               std::vector<LogRecord>{ErrorRecord(message, fault.comCode)});
-    EXPECT_EQ(number.count, 30u);
-    ReleaseNumber(number);
+    EXPECT_EQ(number.Count(), 30u);
   }
 }
 
@@ -278,8 +271,8 @@ TEST_F(DigitTransferTest, DigitsInAFileThatIsNotOpenFailWithoutARecord) {
   LongNumber source = MakeNumber(Held::kInFile, Ascending(30));
   FaultFailNth(FaultCall::kOpenFile, 1, kDenied);
   LongNumber orphan = CloneNumber(source);
-  ASSERT_EQ(orphan.file, kInvalidFile);
-  ASSERT_EQ(orphan.count, 30u);
+  ASSERT_EQ(ViewNumber(orphan).file, kInvalidFile);
+  ASSERT_EQ(orphan.Count(), 30u);
   Mark();
 
   std::vector<Digit> buffer(10, kUntouched);
@@ -289,13 +282,11 @@ TEST_F(DigitTransferTest, DigitsInAFileThatIsNotOpenFailWithoutARecord) {
                                         kUntouched, kUntouched, kUntouched}));
   EXPECT_FALSE(WriteDigitRange(orphan, 0, 9, buffer.data()));
   EXPECT_FALSE(ReverseDigits(orphan));
-  EXPECT_EQ(orphan.order, 0);
+  EXPECT_TRUE(orphan.InWorkingOrder());
   // A range wholly beyond count needs no file.
   EXPECT_TRUE(ReadDigitRange(orphan, 30, 39, buffer.data()));
   EXPECT_EQ(buffer, std::vector<Digit>(10, 0));
   EXPECT_TRUE(RecordsSinceMark().empty());
-  ReleaseNumber(orphan);
-  ReleaseNumber(source);
 }
 
 struct AppendFault {
@@ -306,7 +297,7 @@ struct AppendFault {
   std::uint32_t keepBytes;  // 0: the call fails; else it stops short
   std::uint32_t error;
   LogRecord record;
-  std::uint8_t inSlotAfter;
+  NumberStore storeAfter;
   std::uint32_t countAfter;
   bool fileAfter;
 };
@@ -317,18 +308,21 @@ TEST_F(DigitTransferTest, FailedAppendKeepsAConsistentNumber) {
       ErrorRecord(u"CreateFile() function fail", kDenied);
   const AppendFault faults[] = {
       {"spill: no file", Held::kInSlot, FaultCall::kOpenFile, 1, 0, kDenied,
-       createFail, 1, 10000, false},
+       createFail, NumberStore::kInSlot, 10000, false},
       {"spill: write fails", Held::kInSlot, FaultCall::kWriteAt, 1, 0, kNoSpace,
-       ErrorRecord(u"WriteFile() function fail", kNoSpace), 1, 10000, true},
+       ErrorRecord(u"WriteFile() function fail", kNoSpace),
+       NumberStore::kInSlot, 10000, true},
       {"spill: write short", Held::kInSlot, FaultCall::kWriteAt, 1, 600, 0,
-       ErrorRecord(u"WriteFile() function fail", 0), 1, 10000, true},
+       ErrorRecord(u"WriteFile() function fail", 0), NumberStore::kInSlot,
+       10000, true},
       {"after spill: new bytes fail", Held::kInSlot, FaultCall::kWriteAt, 2, 0,
-       kNoSpace, ErrorRecord(u"WriteFile() function fail", kNoSpace), 0, 10000,
-       true},
+       kNoSpace, ErrorRecord(u"WriteFile() function fail", kNoSpace),
+       NumberStore::kSpilled, 10000, true},
       {"after spill: new bytes short", Held::kInSlot, FaultCall::kWriteAt, 2, 2,
-       0, ErrorRecord(u"WriteFile() function fail", 0), 0, 10002, true},
+       0, ErrorRecord(u"WriteFile() function fail", 0), NumberStore::kSpilled,
+       10002, true},
       {"without slot: no file", Held::kInFile, FaultCall::kOpenFile, 1, 0,
-       kDenied, createFail, 0, 0, false},
+       kDenied, createFail, NumberStore::kWithoutSlot, 0, false},
   };
   const std::vector<Digit> added = {-1, -2, -3, -4, -5};
   for (const AppendFault& fault : faults) {
@@ -345,9 +339,9 @@ TEST_F(DigitTransferTest, FailedAppendKeepsAConsistentNumber) {
 
     EXPECT_FALSE(AppendDigits(number, 0, 4, added.data()));
     EXPECT_EQ(RecordsSinceMark(), std::vector<LogRecord>{fault.record});
-    EXPECT_EQ(number.inSlot, fault.inSlotAfter);
-    EXPECT_EQ(number.count, fault.countAfter);
-    EXPECT_EQ(number.file != kInvalidFile, fault.fileAfter);
+    EXPECT_EQ(number.Store(), fault.storeAfter);
+    EXPECT_EQ(number.Count(), fault.countAfter);
+    EXPECT_EQ(ViewNumber(number).file != kInvalidFile, fault.fileAfter);
 
     FaultFailNth(fault.call, 0, 0);  // disarm
     ASSERT_TRUE(AppendDigits(number, 0, 4, added.data()));
@@ -355,9 +349,8 @@ TEST_F(DigitTransferTest, FailedAppendKeepsAConsistentNumber) {
     expected.insert(expected.end(), added.begin(),
                     added.begin() + (fault.countAfter - before.size()));
     expected.insert(expected.end(), added.begin(), added.end());
-    EXPECT_EQ(number.inSlot, 0);
+    EXPECT_NE(number.Store(), NumberStore::kInSlot);
     EXPECT_EQ(FileBytes(number), expected);
-    ReleaseNumber(number);
   }
 }
 

@@ -55,22 +55,22 @@ LongNumber MakeInState(State state, Digit from) {
 // The digits of positions 0 .. count+4, most significant first, read as one
 // range.
 std::vector<Digit> Digits(const LongNumber& number) {
-  std::vector<Digit> buffer(number.count + 5, -99);
-  EXPECT_TRUE(ReadDigitRange(number, 0, number.count + 4, buffer.data()));
-  if (number.order == 0) std::reverse(buffer.begin(), buffer.end());
+  std::vector<Digit> buffer(number.Count() + 5, -99);
+  EXPECT_TRUE(ReadDigitRange(number, 0, number.Count() + 4, buffer.data()));
+  if (number.InWorkingOrder()) std::reverse(buffer.begin(), buffer.end());
   return buffer;
 }
 
 TEST_F(LongNumberTest, NewNumberTakesASlotOrLivesInAFile) {
   LongNumber inSlot = CreateNumber();
-  EXPECT_EQ(inSlot.hasSlot, 1);
-  EXPECT_EQ(inSlot.inSlot, 1);
-  EXPECT_EQ(inSlot.capacity, 10000u);
-  EXPECT_NE(inSlot.slot, nullptr);
-  EXPECT_EQ(inSlot.count, 0u);
-  EXPECT_EQ(inSlot.order, 0);
-  EXPECT_EQ(inSlot.file, kInvalidFile);
-  EXPECT_TRUE(inSlot.fileName.empty());
+  EXPECT_NE(inSlot.Store(), NumberStore::kWithoutSlot);
+  EXPECT_EQ(inSlot.Store(), NumberStore::kInSlot);
+  EXPECT_EQ(inSlot.Capacity(), 10000u);
+  EXPECT_NE(ViewNumber(inSlot).slot, nullptr);
+  EXPECT_EQ(inSlot.Count(), 0u);
+  EXPECT_TRUE(inSlot.InWorkingOrder());
+  EXPECT_EQ(ViewNumber(inSlot).file, kInvalidFile);
+  EXPECT_TRUE(ViewNumber(inSlot).fileName.empty());
 
   AllLargeSlotsTaken full;
   Mark();
@@ -78,14 +78,12 @@ TEST_F(LongNumberTest, NewNumberTakesASlotOrLivesInAFile) {
   EXPECT_EQ(
       RecordsSinceMark(),
       std::vector<LogRecord>{ErrorRecord(u"LocalAlloc() function fail 2")});
-  EXPECT_EQ(withoutSlot.hasSlot, 0);
-  EXPECT_EQ(withoutSlot.inSlot, 0);
-  EXPECT_EQ(withoutSlot.capacity, 0u);
-  EXPECT_EQ(withoutSlot.slot, nullptr);
-  EXPECT_EQ(withoutSlot.file, kInvalidFile);
+  EXPECT_EQ(withoutSlot.Store(), NumberStore::kWithoutSlot);
+  EXPECT_NE(withoutSlot.Store(), NumberStore::kInSlot);
+  EXPECT_EQ(withoutSlot.Capacity(), 0u);
+  EXPECT_EQ(ViewNumber(withoutSlot).slot, nullptr);
+  EXPECT_EQ(ViewNumber(withoutSlot).file, kInvalidFile);
   EXPECT_TRUE(TempDigitFiles().empty());
-  ReleaseNumber(withoutSlot);
-  ReleaseNumber(inSlot);
 }
 
 TEST_F(LongNumberTest, CloneInSlotSharesTheSlotUntilItsLastHolderGoes) {
@@ -93,17 +91,17 @@ TEST_F(LongNumberTest, CloneInSlotSharesTheSlotUntilItsLastHolderGoes) {
     SCOPED_TRACE(cloneGoesFirst ? "clone released first" : "source first");
     LongNumber source = MakeNumber(Held::kInSlot, Ascending(30));
     LongNumber clone = CloneNumber(source);
-    EXPECT_EQ(clone.slot, source.slot);
-    EXPECT_EQ(SlotHolders(source.slot), 2u);
-    EXPECT_EQ(clone.inSlot, 1);
-    EXPECT_EQ(clone.count, 30u);
-    EXPECT_EQ(clone.file, kInvalidFile);
+    EXPECT_EQ(ViewNumber(clone).slot, ViewNumber(source).slot);
+    EXPECT_EQ(SlotHolders(ViewNumber(source).slot), 2u);
+    EXPECT_EQ(clone.Store(), NumberStore::kInSlot);
+    EXPECT_EQ(clone.Count(), 30u);
+    EXPECT_EQ(ViewNumber(clone).file, kInvalidFile);
     // One store: a digit written through the clone is seen by the source.
     const Digit seven = 7;
     ASSERT_TRUE(WriteDigitRange(clone, 0, 0, &seven));
     EXPECT_EQ(Digits(source)[0], 7);
 
-    Digit* const slot = source.slot;
+    Digit* const slot = ViewNumber(source).slot;
     LongNumber& first = cloneGoesFirst ? clone : source;
     LongNumber& second = cloneGoesFirst ? source : clone;
     ReleaseNumber(first);
@@ -121,20 +119,18 @@ TEST_F(LongNumberTest, CloneOfANumberInAFileGetsItsOwnCopy) {
     Mark();
     LongNumber clone = CloneNumber(source);
     EXPECT_TRUE(RecordsSinceMark().empty());
-    EXPECT_EQ(clone.hasSlot, source.hasSlot);
-    EXPECT_EQ(clone.capacity, source.capacity);
-    EXPECT_EQ(clone.slot, nullptr);
-    EXPECT_EQ(clone.inSlot, 0);
-    EXPECT_EQ(clone.count, source.count);
-    EXPECT_NE(clone.fileName, source.fileName);
+    EXPECT_EQ(clone.Store(), source.Store());
+    EXPECT_EQ(clone.Capacity(), source.Capacity());
+    EXPECT_EQ(ViewNumber(clone).slot, nullptr);
+    EXPECT_NE(clone.Store(), NumberStore::kInSlot);
+    EXPECT_EQ(clone.Count(), source.Count());
+    EXPECT_NE(ViewNumber(clone).fileName, ViewNumber(source).fileName);
     EXPECT_EQ(FileBytes(clone), FileBytes(source));
 
     const std::vector<Digit> before = Digits(source);
     const Digit seven = 7;
     ASSERT_TRUE(WriteDigitRange(clone, 0, 0, &seven));
     EXPECT_EQ(Digits(source), before);
-    ReleaseNumber(clone);
-    ReleaseNumber(source);
   }
 }
 
@@ -146,39 +142,37 @@ TEST_F(LongNumberTest, AssignCopiesDigitsAndKeepsTheDestinationsOwnStorage) {
                    << StateName(from) << " into " << StateName(to));
       LongNumber source = MakeInState(from, 1);
       LongNumber destination = MakeInState(to, -40);
-      Digit* const ownSlot = destination.slot;
-      const PlatFile ownFile = destination.file;
-      const Text16 ownName = destination.fileName;
+      Digit* const ownSlot = ViewNumber(destination).slot;
+      const PlatFile ownFile = ViewNumber(destination).file;
+      const Text16 ownName = ViewNumber(destination).fileName;
       const std::vector<Digit> sourceBytes = StoredBytes(source);
       Mark();
 
       AssignNumber(destination, source);
       EXPECT_TRUE(RecordsSinceMark().empty());
-      EXPECT_EQ(destination.count, source.count);
-      EXPECT_EQ(destination.hasSlot, source.hasSlot);
+      EXPECT_EQ(destination.Count(), source.Count());
+      EXPECT_EQ(destination.Store(), source.Store());
       EXPECT_EQ(Digits(destination), Digits(source));
       EXPECT_EQ(StoredBytes(source), sourceBytes);
       if (ownSlot != nullptr) {
-        EXPECT_EQ(destination.slot, ownSlot);
+        EXPECT_EQ(ViewNumber(destination).slot, ownSlot);
       }
       if (ownFile != kInvalidFile) {
-        EXPECT_EQ(destination.file, ownFile);
-        EXPECT_EQ(destination.fileName, ownName);
+        EXPECT_EQ(ViewNumber(destination).file, ownFile);
+        EXPECT_EQ(ViewNumber(destination).fileName, ownName);
       }
       if (from == State::kInSlot) {
-        EXPECT_EQ(destination.inSlot, 1);
-        EXPECT_NE(destination.slot, source.slot);
-        EXPECT_EQ(SlotHolders(destination.slot), 1u);
+        EXPECT_EQ(destination.Store(), NumberStore::kInSlot);
+        EXPECT_NE(ViewNumber(destination).slot, ViewNumber(source).slot);
+        EXPECT_EQ(SlotHolders(ViewNumber(destination).slot), 1u);
       } else {
-        EXPECT_EQ(destination.inSlot, 0);
+        EXPECT_NE(destination.Store(), NumberStore::kInSlot);
         EXPECT_EQ(FileBytes(destination), FileBytes(source));  // bytes, length
       }
       // A spilled source passes on hasSlot, and with it a slot of its own.
       if (from == State::kSpilled) {
-        EXPECT_NE(destination.slot, nullptr);
+        EXPECT_NE(ViewNumber(destination).slot, nullptr);
       }
-      ReleaseNumber(destination);
-      ReleaseNumber(source);
     }
   }
 }
@@ -188,14 +182,13 @@ TEST_F(LongNumberTest, AssignToItselfChangesNothing) {
     SCOPED_TRACE(StateName(state));
     LongNumber number = MakeInState(state, 1);
     const std::vector<Digit> bytes = StoredBytes(number);
-    const PlatFile file = number.file;
+    const PlatFile file = ViewNumber(number).file;
     Mark();
     AssignNumber(number, number);
     EXPECT_EQ(StoredBytes(number), bytes);
-    EXPECT_EQ(number.file, file);
+    EXPECT_EQ(ViewNumber(number).file, file);
     EXPECT_EQ(TempDigitFiles().size(), file == kInvalidFile ? 0u : 1u);
     EXPECT_TRUE(RecordsSinceMark().empty());
-    ReleaseNumber(number);
   }
 }
 
@@ -261,9 +254,10 @@ TEST_F(LongNumberTest, FailedCopyIsLoggedAndTheCopyStaysUsable) {
       AssignNumber(destination, source);
     }
     EXPECT_EQ(RecordsSinceMark(), failure.records);
-    EXPECT_EQ(destination.count, source.count);
-    EXPECT_EQ(destination.inSlot, 0);
-    EXPECT_EQ(destination.file != kInvalidFile, failure.destinationHasFile);
+    EXPECT_EQ(destination.Count(), source.Count());
+    EXPECT_NE(destination.Store(), NumberStore::kInSlot);
+    EXPECT_EQ(ViewNumber(destination).file != kInvalidFile,
+              failure.destinationHasFile);
     if (failure.emptySource) {
       EXPECT_TRUE(FileBytes(destination).empty());
       // An empty copy grows like any number.
@@ -271,8 +265,6 @@ TEST_F(LongNumberTest, FailedCopyIsLoggedAndTheCopyStaysUsable) {
       EXPECT_TRUE(AppendDigits(destination, 0, 0, &one));
       EXPECT_EQ(Digits(destination)[0], 1);
     }
-    ReleaseNumber(destination);
-    ReleaseNumber(source);
   }
 }
 
@@ -282,7 +274,7 @@ struct NoSlotAssign {
   std::uint32_t count;  // digits of the source
   std::function<void()> arm;
   std::vector<LogRecord> extraRecords;  // after the two slot records
-  std::uint8_t hasSlotAfter;
+  NumberStore storeAfter;
   std::uint32_t countAfter;
   bool fileAfter;
 };
@@ -291,14 +283,28 @@ struct NoSlotAssign {
 // never claims digits in a slot it does not have.
 TEST_F(LongNumberTest, AssignWithNoSlotLeftKeepsTheDigitsInAFile) {
   const NoSlotAssign cases[] = {
-      {"source in slot", State::kInSlot, 30, [] {}, {}, 0, 30, true},
-      {"empty source in slot", State::kInSlot, 0, [] {}, {}, 0, 0, false},
+      {"source in slot",
+       State::kInSlot,
+       30,
+       [] {},
+       {},
+       NumberStore::kWithoutSlot,
+       30,
+       true},
+      {"empty source in slot",
+       State::kInSlot,
+       0,
+       [] {},
+       {},
+       NumberStore::kWithoutSlot,
+       0,
+       false},
       {"source in slot, no file",
        State::kInSlot,
        30,
        [] { FaultFailNth(FaultCall::kOpenFile, 1, kDenied); },
        {ErrorRecord(u"CreateFile() function fail", kDenied)},
-       0,
+       NumberStore::kWithoutSlot,
        0,
        false},
       {"source in slot, short write",
@@ -306,10 +312,17 @@ TEST_F(LongNumberTest, AssignWithNoSlotLeftKeepsTheDigitsInAFile) {
        30,
        [] { FaultShortNth(FaultCall::kWriteAt, 1, 10, kNoSpace); },
        {ErrorRecord(u"WriteFile() function fail", kNoSpace)},
-       0,
+       NumberStore::kWithoutSlot,
        10,
        true},
-      {"spilled source", State::kSpilled, 10005, [] {}, {}, 1, 10005, true},
+      {"spilled source",
+       State::kSpilled,
+       10005,
+       [] {},
+       {},
+       NumberStore::kSpilled,
+       10005,
+       true},
   };
   for (const NoSlotAssign& c : cases) {
     SCOPED_TRACE(c.name);
@@ -325,11 +338,11 @@ TEST_F(LongNumberTest, AssignWithNoSlotLeftKeepsTheDigitsInAFile) {
         ErrorRecord(u"LocalAlloc() funcion fail 3")};
     records.insert(records.end(), c.extraRecords.begin(), c.extraRecords.end());
     EXPECT_EQ(RecordsSinceMark(), records);
-    EXPECT_EQ(destination.slot, nullptr);
-    EXPECT_EQ(destination.inSlot, 0);
-    EXPECT_EQ(destination.hasSlot, c.hasSlotAfter);
-    EXPECT_EQ(destination.count, c.countAfter);
-    EXPECT_EQ(destination.file != kInvalidFile, c.fileAfter);
+    EXPECT_EQ(ViewNumber(destination).slot, nullptr);
+    EXPECT_NE(destination.Store(), NumberStore::kInSlot);
+    EXPECT_EQ(destination.Store(), c.storeAfter);
+    EXPECT_EQ(destination.Count(), c.countAfter);
+    EXPECT_EQ(ViewNumber(destination).file != kInvalidFile, c.fileAfter);
     const std::vector<Digit> sourceBytes = StoredBytes(source);
     EXPECT_EQ(FileBytes(destination),
               std::vector<Digit>(sourceBytes.begin(),
@@ -339,16 +352,14 @@ TEST_F(LongNumberTest, AssignWithNoSlotLeftKeepsTheDigitsInAFile) {
     full.Release();
     const Digit five = 5;
     EXPECT_TRUE(AppendDigits(destination, 0, 0, &five));
-    EXPECT_EQ(destination.inSlot, 0);
+    EXPECT_NE(destination.Store(), NumberStore::kInSlot);
     EXPECT_EQ(Digits(destination)[0], 5);
-    ReleaseNumber(destination);
-    ReleaseNumber(source);
   }
 }
 
 TEST_F(LongNumberTest, ReleaseGivesBackSlotAndFileOnceOnly) {
   LongNumber spilled = MakeNumber(Held::kInSlot, Ascending(10001));
-  Digit* const slot = spilled.slot;
+  Digit* const slot = ViewNumber(spilled).slot;
   ASSERT_EQ(TempDigitFiles().size(), 1u);
   ReleaseNumber(spilled);
   EXPECT_EQ(SlotHolders(slot), 0u);
@@ -359,9 +370,8 @@ TEST_F(LongNumberTest, ReleaseGivesBackSlotAndFileOnceOnly) {
   LongNumber clone = CloneNumber(source);
   ReleaseNumber(source);
   ReleaseNumber(source);
-  EXPECT_EQ(SlotHolders(clone.slot), 1u);
+  EXPECT_EQ(SlotHolders(ViewNumber(clone).slot), 1u);
   EXPECT_EQ(Digits(clone)[29], 1);
-  ReleaseNumber(clone);
 }
 
 // A number gives its slot and its file back when it ends. A move hands both
@@ -371,36 +381,36 @@ TEST_F(LongNumberTest, ANumberEndsByItselfAndAMoveHandsItsStorageOn) {
   Digit* slot = nullptr;
   {
     const LongNumber spilled = MakeNumber(Held::kInSlot, Ascending(10001));
-    slot = spilled.slot;
+    slot = ViewNumber(spilled).slot;
     ASSERT_EQ(TempDigitFiles().size(), 1u);
   }
   EXPECT_EQ(SlotHolders(slot), 0u);
   EXPECT_TRUE(TempDigitFiles().empty());
 
   LongNumber source = MakeNumber(Held::kInSlot, Ascending(10001));
-  slot = source.slot;
+  slot = ViewNumber(source).slot;
   const std::string name = NameOf(source);
   const std::vector<Digit> bytes = FileBytes(source);
   LongNumber moved = std::move(source);
-  EXPECT_EQ(source.hasSlot, 0);
-  EXPECT_EQ(source.slot, nullptr);
-  EXPECT_EQ(source.file, kInvalidFile);
-  EXPECT_TRUE(source.fileName.empty());
-  EXPECT_EQ(source.count, 0u);
-  EXPECT_EQ(moved.slot, slot);
-  EXPECT_EQ(moved.count, 10001u);
+  EXPECT_EQ(source.Store(), NumberStore::kWithoutSlot);
+  EXPECT_EQ(ViewNumber(source).slot, nullptr);
+  EXPECT_EQ(ViewNumber(source).file, kInvalidFile);
+  EXPECT_TRUE(ViewNumber(source).fileName.empty());
+  EXPECT_EQ(source.Count(), 0u);
+  EXPECT_EQ(ViewNumber(moved).slot, slot);
+  EXPECT_EQ(moved.Count(), 10001u);
   EXPECT_EQ(NameOf(moved), name);
   EXPECT_EQ(FileBytes(moved), bytes);
   EXPECT_EQ(SlotHolders(slot), 1u);
 
   LongNumber other = MakeNumber(Held::kInSlot, Ascending(30));
-  Digit* const otherSlot = other.slot;
+  Digit* const otherSlot = ViewNumber(other).slot;
   other = std::move(moved);
   EXPECT_EQ(SlotHolders(otherSlot), 0u);
-  EXPECT_EQ(other.slot, slot);
+  EXPECT_EQ(ViewNumber(other).slot, slot);
   EXPECT_EQ(FileBytes(other), bytes);
   EXPECT_EQ(TempDigitFiles(), std::vector<std::string>{name});
-  EXPECT_EQ(moved.file, kInvalidFile);
+  EXPECT_EQ(ViewNumber(moved).file, kInvalidFile);
 }
 
 // A temporary file that cannot be deleted is logged like the other file

@@ -21,9 +21,10 @@ const char* HeldName(Held held);
 
 // An empty number in the chosen state.
 LongNumber MakeEmptyNumber(Held held);
-// A number whose stored bytes are `stored`, with the given order flag.
+// A number whose stored bytes are `stored`, in working order or stored most
+// significant first.
 LongNumber MakeNumber(Held held, const std::vector<Digit>& stored,
-                      std::uint8_t order = 0);
+                      bool mostSignificantFirst = false);
 // Bytes 1, 2, .. n (distinct, so a misplaced byte shows).
 std::vector<Digit> Ascending(std::uint32_t n, Digit from = 1);
 

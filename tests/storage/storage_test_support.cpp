@@ -1,7 +1,10 @@
 // Implementation of the long-number test helpers.
 #include "tests/storage/storage_test.h"
 
+#include <algorithm>
 #include <filesystem>
+
+#include "storage/digit_reversal.h"
 
 const char* HeldName(Held held) {
   return held == Held::kInSlot ? "in slot" : "in file";
@@ -13,14 +16,22 @@ LongNumber MakeEmptyNumber(Held held) {
   return CreateNumber();
 }
 
+// Stored most significant first, the bytes go in reversed and are then
+// reversed with the order, as ReverseDigits leaves a number.
 LongNumber MakeNumber(Held held, const std::vector<Digit>& stored,
-                      std::uint8_t order) {
+                      bool mostSignificantFirst) {
   LongNumber number = MakeEmptyNumber(held);
-  if (!stored.empty()) {
-    const auto last = static_cast<std::uint32_t>(stored.size() - 1);
-    EXPECT_TRUE(AppendDigits(number, 0, last, stored.data()));
+  std::vector<Digit> bytes = stored;
+  if (mostSignificantFirst) std::reverse(bytes.begin(), bytes.end());
+  if (!bytes.empty()) {
+    const auto last = static_cast<std::uint32_t>(bytes.size() - 1);
+    EXPECT_TRUE(AppendDigits(number, 0, last, bytes.data()));
   }
-  number.order = order;
+  // An empty number without a file has nothing to reverse; it reads as zeros
+  // in either order.
+  if (mostSignificantFirst && (number.DigitsInSlot() || number.HasFile())) {
+    EXPECT_TRUE(ReverseDigits(number));
+  }
   return number;
 }
 
@@ -33,14 +44,15 @@ std::vector<Digit> Ascending(std::uint32_t n, Digit from) {
 }
 
 std::vector<Digit> FileBytes(const LongNumber& number) {
-  if (number.fileName.empty()) return {};
+  if (ViewNumber(number).fileName.empty()) return {};
   const std::string bytes = ReadWholeFile(NameOf(number));
   return std::vector<Digit>(bytes.begin(), bytes.end());
 }
 
 std::vector<Digit> StoredBytes(const LongNumber& number) {
-  if (number.inSlot == 1 && number.slot != nullptr) {
-    return std::vector<Digit>(number.slot, number.slot + number.count);
+  if (number.DigitsInSlot()) {
+    const Digit* slot = ViewNumber(number).slot;
+    return std::vector<Digit>(slot, slot + number.Count());
   }
   return FileBytes(number);
 }
@@ -55,9 +67,11 @@ std::vector<Digit> DigitsByPosition(const LongNumber& number,
 }
 
 std::uint32_t SlotHolders(const Digit* slot) {
-  const auto j =
-      static_cast<std::uint32_t>(gWorkPool.end - slot) / kLargeSlotBytes;
-  return gWorkPool.useCount[kSmallSlotCount + kLargeSlotCount - j];
+  const WorkPool& pool = ViewWorkPool();
+  const auto j = static_cast<std::uint32_t>(pool.end - slot) / kLargeSlotBytes;
+  return pool.useCount[kSmallSlotCount + kLargeSlotCount - j];
 }
 
-std::string NameOf(const LongNumber& number) { return Utf8(number.fileName); }
+std::string NameOf(const LongNumber& number) {
+  return Utf8(ViewNumber(number).fileName);
+}

@@ -59,7 +59,6 @@ TEST_F(TempFileTest, TheSeedIsTheClocksLow32Bits) {
     LongNumber number;
     ASSERT_TRUE(OpenTempFile(number));
     EXPECT_EQ(NameOf(number), "Temp00038.by");  // first value of seed 0
-    ReleaseNumber(number);
   }
 }
 
@@ -88,14 +87,13 @@ TEST_F(TempFileTest, TheKthFileOfASecondTakesTheKthName) {
 TEST_F(TempFileTest, AnOpenFileIsKept) {
   LongNumber number;
   ASSERT_TRUE(OpenTempFile(number));
-  const Text16 name = number.fileName;
-  const PlatFile file = number.file;
+  const Text16 name = ViewNumber(number).fileName;
+  const PlatFile file = ViewNumber(number).file;
   const std::uint32_t opens = FaultCalls(FaultCall::kOpenFile);
   EXPECT_TRUE(OpenTempFile(number));
-  EXPECT_EQ(number.fileName, name);
-  EXPECT_EQ(number.file, file);
+  EXPECT_EQ(ViewNumber(number).fileName, name);
+  EXPECT_EQ(ViewNumber(number).file, file);
   EXPECT_EQ(FaultCalls(FaultCall::kOpenFile), opens);
-  ReleaseNumber(number);
 }
 
 // A plain file and a link planted under names of the sequence are both
@@ -155,11 +153,11 @@ TEST_F(TempFileTest, OneHundredClashesEndInALoggedFailure) {
     EXPECT_EQ(NameOf(number), names[99]);
     if (clashes == 99) {
       EXPECT_TRUE(opened);
-      EXPECT_NE(number.file, kInvalidFile);
+      EXPECT_NE(ViewNumber(number).file, kInvalidFile);
       EXPECT_TRUE(RecordsSinceMark().empty());
     } else {
       EXPECT_FALSE(opened);
-      EXPECT_EQ(number.file, kInvalidFile);
+      EXPECT_EQ(ViewNumber(number).file, kInvalidFile);
       EXPECT_EQ(RecordsSinceMark(),
                 std::vector<LogRecord>{
                     ErrorRecord(u"CreateFile() function fail", nameTaken)});
@@ -184,7 +182,7 @@ TEST_F(TempFileTest, AnyOtherCreationFailureIsLoggedAndEndsTheSearch) {
     LongNumber number;
     EXPECT_FALSE(OpenTempFile(number));
     EXPECT_EQ(FaultCalls(FaultCall::kOpenFile), failingAttempt);
-    EXPECT_EQ(number.file, kInvalidFile);
+    EXPECT_EQ(ViewNumber(number).file, kInvalidFile);
     EXPECT_EQ(RecordsSinceMark(), std::vector<LogRecord>{ErrorRecord(
                                       u"CreateFile() function fail", kDenied)});
     ReleaseNumber(number);

@@ -13,24 +13,24 @@ namespace {
 using WorkPoolTest = FrameTest;
 
 TEST_F(WorkPoolTest, HandsOutSmallSlotsFromTheBaseAndLargeOnesFromTheTop) {
-  ASSERT_EQ(gWorkPool.ready, 1);
-  EXPECT_EQ(gWorkPool.size, 203000u);
-  EXPECT_EQ(gWorkPool.end - gWorkPool.base, 203000);
+  ASSERT_TRUE(ViewWorkPool().ready);
+  EXPECT_EQ(ViewWorkPool().size, 203000u);
+  EXPECT_EQ(ViewWorkPool().end - ViewWorkPool().base, 203000);
 
   std::vector<Digit*> small;
   for (std::uint32_t i = 0; i < kSmallSlotCount; ++i) {
     small.push_back(AllocSlot(SlotKind::kSmall));
-    EXPECT_EQ(small.back(), gWorkPool.base + 100 * i);
-    EXPECT_EQ(gWorkPool.useCount[i], 1);
+    EXPECT_EQ(small.back(), ViewWorkPool().base + 100 * i);
+    EXPECT_EQ(ViewWorkPool().useCount[i], 1);
   }
   std::vector<Digit*> large;
   for (std::uint32_t j = 1; j <= kLargeSlotCount; ++j) {
     large.push_back(AllocSlot(SlotKind::kLarge));
-    EXPECT_EQ(large.back(), gWorkPool.end - 10000 * j);
-    EXPECT_EQ(gWorkPool.useCount[50 - j], 1);
+    EXPECT_EQ(large.back(), ViewWorkPool().end - 10000 * j);
+    EXPECT_EQ(ViewWorkPool().useCount[50 - j], 1);
   }
   // The last large slot starts right after the last small one.
-  EXPECT_EQ(large.back(), gWorkPool.base + 3000);
+  EXPECT_EQ(large.back(), ViewWorkPool().base + 3000);
 
   EXPECT_EQ(AllocSlot(SlotKind::kSmall), nullptr);
   EXPECT_EQ(AllocSlot(SlotKind::kLarge), nullptr);
@@ -61,10 +61,10 @@ TEST_F(WorkPoolTest, AFreedSlotIsHandedOutAgainZeroed) {
 TEST_F(WorkPoolTest, ASharedSlotStaysTakenUntilItsLastHolderFreesIt) {
   Digit* slot = AllocSlot(SlotKind::kLarge);
   ShareSlot(slot);
-  EXPECT_EQ(gWorkPool.useCount[49], 2);
+  EXPECT_EQ(ViewWorkPool().useCount[49], 2);
   FreeSlot(slot, SlotKind::kLarge);
   EXPECT_NE(AllocSlot(SlotKind::kLarge), slot) << "handed out while still held";
-  FreeSlot(gWorkPool.end - 20000, SlotKind::kLarge);
+  FreeSlot(ViewWorkPool().end - 20000, SlotKind::kLarge);
   FreeSlot(slot, SlotKind::kLarge);
   EXPECT_EQ(AllocSlot(SlotKind::kLarge), slot);
   FreeSlot(slot, SlotKind::kLarge);
@@ -80,7 +80,7 @@ TEST_F(WorkPoolTest, IgnoresUnknownKindsNullAndForeignPointers) {
   Digit outside[10];
   FreeSlot(outside, SlotKind::kSmall);
   ShareSlot(outside);
-  EXPECT_EQ(gWorkPool.useCount[49], 1);
+  EXPECT_EQ(ViewWorkPool().useCount[49], 1);
   FreeSlot(slot, SlotKind::kLarge);
   EXPECT_TRUE(Records().empty());
 }
@@ -91,24 +91,50 @@ TEST_F(WorkPoolTest, CountersNeitherWrapBelowZeroNorAbove255) {
   Digit* slot = AllocSlot(SlotKind::kLarge);
   FreeSlot(slot, SlotKind::kLarge);
   FreeSlot(slot, SlotKind::kLarge);
-  EXPECT_EQ(gWorkPool.useCount[49], 0);
+  EXPECT_EQ(ViewWorkPool().useCount[49], 0);
   slot = AllocSlot(SlotKind::kLarge);
   for (int k = 0; k < 300; ++k) ShareSlot(slot);
-  EXPECT_EQ(gWorkPool.useCount[49], 255);
+  EXPECT_EQ(ViewWorkPool().useCount[49], 255);
   for (int k = 0; k < 255; ++k) FreeSlot(slot, SlotKind::kLarge);
-  EXPECT_EQ(gWorkPool.useCount[49], 0);
+  EXPECT_EQ(ViewWorkPool().useCount[49], 0);
 }
 
 TEST_F(WorkPoolTest, AMissingArenaIsLoggedAndLeavesThePoolNotReady) {
   ReleaseWorkPool();
   FaultFailNth(FaultCall::kLocalAlloc, 1, 12);
   InitWorkPool();
-  EXPECT_EQ(gWorkPool.ready, 0);
-  EXPECT_EQ(gWorkPool.base, nullptr);
+  EXPECT_FALSE(ViewWorkPool().ready);
+  EXPECT_EQ(ViewWorkPool().base, nullptr);
   EXPECT_EQ(AllocSlot(SlotKind::kSmall), nullptr);
   EXPECT_EQ(AllocSlot(SlotKind::kLarge), nullptr);
   EXPECT_EQ(Records(), std::vector<LogRecord>{
                            ErrorRecord(u"LocalAlloc() function fail 0")});
+}
+
+// The test seam: a refused request finds the pool as if full, with the
+// pool's own record, while free slots stay free; requests of a kind the pool
+// does not have never reach the filter.
+TEST_F(WorkPoolTest, ARequestTheFilterRefusesMeetsAFullPool) {
+  static std::vector<SlotKind> asked;
+  asked.clear();
+  SetSlotRequestFilter([](SlotKind kind) {
+    asked.push_back(kind);
+    return kind == SlotKind::kLarge;
+  });
+  EXPECT_EQ(AllocSlot(SlotKind::kLarge), nullptr);
+  Digit* small = AllocSlot(SlotKind::kSmall);
+  EXPECT_EQ(small, ViewWorkPool().base);
+  EXPECT_EQ(AllocSlot(static_cast<SlotKind>(255)), nullptr);
+  SetSlotRequestFilter(nullptr);
+
+  EXPECT_EQ(asked, (std::vector<SlotKind>{SlotKind::kLarge, SlotKind::kSmall}));
+  EXPECT_EQ(LargeSlotsInUse(), 0u);
+  EXPECT_EQ(Records(), std::vector<LogRecord>{
+                           ErrorRecord(u"LocalAlloc() function fail 2")});
+  Digit* large = AllocSlot(SlotKind::kLarge);
+  EXPECT_EQ(large, ViewWorkPool().end - kLargeSlotBytes);
+  FreeSlot(large, SlotKind::kLarge);
+  FreeSlot(small, SlotKind::kSmall);
 }
 
 }  // namespace

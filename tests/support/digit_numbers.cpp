@@ -31,12 +31,12 @@ LongNumber MakeNumber(const Positions& digits) {
 }
 
 Positions DigitsOf(const LongNumber& number) {
-  if (number.count == 0) return {};
-  std::vector<Digit> buffer(number.count);
-  EXPECT_TRUE(ReadDigitRange(number, 0, number.count - 1, buffer.data()));
+  if (number.Count() == 0) return {};
+  std::vector<Digit> buffer(number.Count());
+  EXPECT_TRUE(ReadDigitRange(number, 0, number.Count() - 1, buffer.data()));
   Positions out(buffer.begin(), buffer.end());
   // In working order buffer index k holds position count-1-k.
-  if (number.order == 0) std::reverse(out.begin(), out.end());
+  if (number.InWorkingOrder()) std::reverse(out.begin(), out.end());
   return out;
 }
 

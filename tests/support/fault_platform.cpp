@@ -5,16 +5,11 @@
 #include <iterator>
 #include <optional>
 
+#include "tests/support/fault_rule.h"
+
 namespace {
 
-struct Rule {
-  std::uint32_t failAt = 0;  // call number that fails; 0 = none
-  bool persistent = false;
-  bool shortTransfer = false;
-  bool interrupted = false;  // moves keepBytes, then fails with error
-  std::uint32_t keepBytes = 0;
-  std::uint32_t error = 0;
-};
+using Rule = FaultRule;
 
 struct FaultState {
   Rule rules[static_cast<int>(FaultCall::kCount)];
@@ -44,10 +39,7 @@ Verdict Judge(FaultCall call, PlatFile file, Rule** rule,
   const std::uint32_t number = ++gState.calls[k];
   Rule& r = gState.rules[k];
   *rule = &r;
-  if (r.failAt == 0) return Verdict::kPass;
-  if (number != r.failAt && !(r.persistent && number > r.failAt)) {
-    return Verdict::kPass;
-  }
+  if (!r.Fires(number)) return Verdict::kPass;
   if (r.shortTransfer && noBytes) return Verdict::kPass;
   ++gState.fired;
   ++gState.firedOfKind[k];

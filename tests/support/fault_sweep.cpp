@@ -80,23 +80,29 @@ std::uint32_t LargeCounter(std::uint32_t j) {
   return kSmallSlotCount + kLargeSlotCount - j;
 }
 
-// Marks the topmost `held` large slots taken, as a holder of them would.
-void HoldLargeSlots(std::uint32_t held) {
+// Takes the topmost `held` large slots of the fresh pool, as a holder of them
+// would, without counting the requests as the run's.
+std::vector<Digit*> HoldLargeSlots(std::uint32_t held) {
+  const SlotFaultsPaused paused;
+  std::vector<Digit*> slots;
   for (std::uint32_t j = 1; j <= held && j <= kLargeSlotCount; ++j) {
-    gWorkPool.useCount[LargeCounter(j)] = 1;
+    slots.push_back(AllocSlot(SlotKind::kLarge));
   }
+  return slots;
 }
 
 // Slots still taken after the run besides the held ones (whose counters must
 // be back at 1); the held ones are then given back.
-std::uint32_t SlotsStillTaken(std::uint32_t held) {
+std::uint32_t SlotsStillTaken(const std::vector<Digit*>& heldSlots) {
+  const auto held = static_cast<std::uint32_t>(heldSlots.size());
+  const WorkPool& pool = ViewWorkPool();
   std::uint32_t taken = 0;
   for (std::uint32_t i = 0; i < kSmallSlotCount + kLargeSlotCount; ++i) {
     const bool isHeld = i >= kSmallSlotCount && LargeCounter(1) - i < held;
     const std::uint8_t expected = isHeld ? 1 : 0;
-    taken += gWorkPool.useCount[i] != expected;
-    if (isHeld) gWorkPool.useCount[i] = 0;
+    taken += pool.useCount[i] != expected;
   }
+  for (Digit* slot : heldSlots) FreeSlot(slot, SlotKind::kLarge);
   return taken;
 }
 
@@ -269,8 +275,8 @@ RunOutcome RunWholeComputationIn(const ScratchDir& scratch,
   for (int k = 0; k < static_cast<int>(FaultCall::kCount); ++k) {
     outcome.callsAtStartUp[k] = FaultCalls(static_cast<FaultCall>(k));
   }
-  const std::uint32_t held = gWorkPool.ready ? setup.largeSlotsHeld : 0;
-  HoldLargeSlots(held);
+  const std::vector<Digit*> heldSlots =
+      HoldLargeSlots(WorkPoolReady() ? setup.largeSlotsHeld : 0);
   gPhase = RunPhase::kEntry;
   outcome.exitCode = RunEntry();
   gPhase = RunPhase::kNone;
@@ -287,7 +293,7 @@ RunOutcome RunWholeComputationIn(const ScratchDir& scratch,
   outcome.tempFilesMade = FaultNewFilesMade();
   outcome.firedIn = gFirst.phase;
   outcome.firedOnLog = gFirst.onLog;
-  outcome.slotsStillTaken = SlotsStillTaken(held);
+  outcome.slotsStillTaken = SlotsStillTaken(heldSlots);
   std::error_code error;
   outcome.workDirKept =
       fs::equivalent(fs::current_path(error), scratch.path(), error);

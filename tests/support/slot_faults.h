@@ -1,10 +1,8 @@
 // Failing the pool's slot requests from tests. A slot request is no platform
-// call, so the test programs that link this library have every call of
-// AllocSlot from the product's other files routed through a counting wrapper
-// (a link-time wrap of the symbol; see tests/CMakeLists.txt). When a rule
-// fires, the wrapper marks every free slot of the kind taken for the length
-// of that one request and lets the real AllocSlot run, so the product meets a
-// genuinely exhausted pool and writes its own record.
+// call, so it has a seam of its own: the pool's request filter
+// (SetSlotRequestFilter), which every function below installs. When a rule
+// fires, the request meets the pool as if every slot of its kind were taken,
+// so the product writes its own record for an exhausted pool.
 #pragma once
 
 #include <cstdint>
@@ -21,10 +19,20 @@ void SlotFailNth(SlotKind kind, std::uint32_t nth, bool persistent = false);
 // Requests of the kind seen, and refusals made, since the last reset.
 std::uint32_t SlotRequests(SlotKind kind);
 std::uint32_t SlotFaultsFired(SlotKind kind);
-// Calls hook each time a rule refuses a request, before the real AllocSlot
-// runs. SlotFaultReset removes it.
+// Calls hook each time a rule refuses a request, before the pool answers it.
+// SlotFaultReset removes it.
 void SlotFaultOnFire(void (*hook)(SlotKind kind));
 // Disarms every rule and clears every count.
 void SlotFaultReset();
-// False in a program linked without the wrap: then no rule can fire.
+// True once the filter is installed: then rules can fire.
 bool SlotFaultsAvailable();
+
+// While one lives, slot requests pass the filter unseen: not counted, never
+// refused (a test holding slots before a run it counts).
+class SlotFaultsPaused {
+ public:
+  SlotFaultsPaused();
+  ~SlotFaultsPaused();
+  SlotFaultsPaused(const SlotFaultsPaused&) = delete;
+  SlotFaultsPaused& operator=(const SlotFaultsPaused&) = delete;
+};

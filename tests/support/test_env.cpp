@@ -219,7 +219,7 @@ std::vector<std::u16string> FrameTest::Messages() const {
 std::uint32_t FrameTest::SmallSlotsInUse() {
   std::uint32_t taken = 0;
   for (std::uint32_t i = 0; i < kSmallSlotCount; ++i) {
-    taken += gWorkPool.useCount[i] != 0;
+    taken += ViewWorkPool().useCount[i] != 0;
   }
   return taken;
 }
@@ -228,7 +228,7 @@ std::uint32_t FrameTest::LargeSlotsInUse() {
   std::uint32_t taken = 0;
   for (std::uint32_t i = kSmallSlotCount; i < kSmallSlotCount + kLargeSlotCount;
        ++i) {
-    taken += gWorkPool.useCount[i] != 0;
+    taken += ViewWorkPool().useCount[i] != 0;
   }
   return taken;
 }
