@@ -150,7 +150,7 @@ bool InitFftTables() {
   BuildFftFixedTables(gEngine.planTables, gEngine.twiddles, &gEngine.tables);
   // The widest set the processor has; the portable one it always has.
   for (const FftKernelSetEntry& entry : kFftKernelSetTable) {
-    if (FftUseKernelSet(entry.set) == entry.set) break;
+    if (entry.runsTheProgram && FftUseKernelSet(entry.set) == entry.set) break;
   }
   gEngine.maxSize = kFftMaxPoints;
   return true;

@@ -41,21 +41,27 @@ inline bool ProcessorRunsAvx512() {
 inline bool ProcessorRunsPortable() { return true; }
 
 // Every kernel set this build has, widest first: InitFftTables picks the
-// first one the processor runs, FftKernelSetSupported looks a set up here,
-// and the engine's tests run once per entry.
+// first one the processor runs among those marked to run the program,
+// FftKernelSetSupported looks a set up here, and the engine's tests run once
+// per entry.
 struct FftKernelSetEntry {
   FftKernelSet set;
   const char* name;
   const FftKernels* kernels;
   bool (*processorRuns)();
+  bool runsTheProgram;  // false: for the tests only
 };
 inline constexpr FftKernelSetEntry kFftKernelSetTable[] = {
 #if DF_FFT_X86_KERNELS
-    {FftKernelSet::kAvx512, "Avx512", &kFftKernelsAvx512, ProcessorRunsAvx512},
-    {FftKernelSet::kAvx2Fma, "Avx2Fma", &kFftKernelsAvx2, ProcessorRunsAvx2Fma},
+    {FftKernelSet::kAvx512, "Avx512", &kFftKernelsAvx512, ProcessorRunsAvx512,
+     true},
+    {FftKernelSet::kAvx2Fma, "Avx2Fma", &kFftKernelsAvx2, ProcessorRunsAvx2Fma,
+     true},
 #endif
     {FftKernelSet::kPortable, "Portable", &kFftKernelsPortable,
-     ProcessorRunsPortable},
+     ProcessorRunsPortable, true},
+    {FftKernelSet::kLanes8, "Lanes8", &kFftKernelsLanes8,
+     ProcessorRunsPortable, false},
 };
 
 // ---- The engine's state -------------------------------------------------

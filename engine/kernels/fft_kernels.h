@@ -102,6 +102,9 @@ void CarryWalkAvx2(const std::int32_t* values, std::int32_t count, Digit* out);
 
 // The baseline set, built for every target with its default flags.
 extern const FftKernels kFftKernelsPortable;
+// The eight-lane kernels built with every target's default flags, for the
+// tests only.
+extern const FftKernels kFftKernelsLanes8;
 #if DF_FFT_X86_KERNELS
 // Built with AVX2 and FMA enabled, and with AVX-512F enabled; used only when
 // the processor has them.
