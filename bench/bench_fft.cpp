@@ -33,6 +33,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "engine/fft_engine.h"
 #include "engine/fft_engine_internal.h"
@@ -422,6 +423,9 @@ void RegisterReplays() {
 // each yardstick replay's.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  // Colours only on a terminal.
+  RatioReporter()
+      : ConsoleReporter(isatty(1) != 0 ? OO_Defaults : OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     // Aggregates come after the repetitions they sum up.

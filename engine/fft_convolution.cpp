@@ -42,13 +42,19 @@ struct FirstSpectrum {
   bool transform;
 };
 
-// The region of spectrumA's upper half that holds the kept spectrum, and
-// the kept digits after the largest kept spectrum.
-FftSplit KeptSplit(const FftEngineState& engine, std::int32_t logPoints) {
-  return SplitAt(engine.spectrumA, kFftMaxPoints, logPoints);
+// A buffer whose upper half keeps a spectrum, and its record.
+struct KeptRegion {
+  FftComplex* buffer;
+  FftKeptSpectrum* record;
+};
+
+// The upper half's spectrum of 2^logPoints points, and the kept digits after
+// the largest kept spectrum.
+FftSplit KeptSplit(FftComplex* buffer, std::int32_t logPoints) {
+  return SplitAt(buffer, kFftMaxPoints, logPoints);
 }
-Digit* KeptDigits(const FftEngineState& engine) {
-  const FftSplit largest = KeptSplit(engine, kFftKeptMaxLogPoints);
+Digit* KeptDigits(FftComplex* buffer) {
+  const FftSplit largest = KeptSplit(buffer, kFftKeptMaxLogPoints);
   return reinterpret_cast<Digit*>(largest.im +
                                   (std::int64_t{1} << kFftKeptMaxLogPoints));
 }
@@ -59,13 +65,14 @@ static_assert(kFftMaxPoints + (std::int64_t{2} << kFftKeptMaxLogPoints) +
                       (std::int64_t{2} << kFftKeptMaxLogPoints) /
                           std::int64_t{sizeof(double)} <=
                   2 * std::int64_t{kFftMaxPoints},
-              "the kept spectrum and its digits fit in spectrumA");
+              "a kept spectrum and its digits fit in the upper half");
 
-bool IsKept(const FftEngineState& engine, const FftKeptSpectrum& kept,
-            const Digit* digits, std::int32_t len, std::int32_t logPoints) {
-  return kept.logPoints == logPoints && kept.len == len &&
-         kept.kernels == engine.kernels &&
-         std::equal(digits, digits + len, KeptDigits(engine));
+bool IsKept(const FftEngineState& engine, KeptRegion kept, const Digit* digits,
+            std::int32_t len, std::int32_t logPoints) {
+  const FftKeptSpectrum& record = *kept.record;
+  return record.logPoints == logPoints && record.len == len &&
+         record.kernels == engine.kernels &&
+         std::equal(digits, digits + len, KeptDigits(kept.buffer));
 }
 
 // Picks where the first operand's spectrum comes from for a product whose
@@ -73,31 +80,29 @@ bool IsKept(const FftEngineState& engine, const FftKeptSpectrum& kept,
 // its digits, or b has (then a and b trade places, which changes no exact
 // value); else a fresh one, in the kept region when it fits (recorded as
 // kept from now on), otherwise in first.
-FirstSpectrum PlaceFirstSpectrum(const FftEngineState& engine,
-                                 FftKeptSpectrum* kept, const Digit** a,
-                                 std::int32_t* lenA, const Digit** b,
-                                 std::int32_t* lenB, std::int32_t logPoints,
-                                 FftSplit first) {
-  if (kept == nullptr || logPoints > kFftKeptMaxLogPoints) {
-    return {first, true};
-  }
-  const FftSplit region = KeptSplit(engine, logPoints);
-  if (IsKept(engine, *kept, *a, *lenA, logPoints)) return {region, false};
-  if (IsKept(engine, *kept, *b, *lenB, logPoints)) {
+FirstSpectrum PlaceFirstSpectrum(const FftEngineState& engine, KeptRegion kept,
+                                 const Digit** a, std::int32_t* lenA,
+                                 const Digit** b, std::int32_t* lenB,
+                                 std::int32_t logPoints, FftSplit first) {
+  if (logPoints > kFftKeptMaxLogPoints) return {first, true};
+  const FftSplit region = KeptSplit(kept.buffer, logPoints);
+  if (IsKept(engine, kept, *a, *lenA, logPoints)) return {region, false};
+  if (IsKept(engine, kept, *b, *lenB, logPoints)) {
     std::swap(*a, *b);
     std::swap(*lenA, *lenB);
     return {region, false};
   }
-  std::copy(*a, *a + *lenA, KeptDigits(engine));
-  *kept = {logPoints, *lenA, engine.kernels};
+  std::copy(*a, *a + *lenA, KeptDigits(kept.buffer));
+  *kept.record = {logPoints, *lenA, engine.kernels};
   return {region, true};
 }
 
 // The exact values of a whole transform of 2^logN real values, which holds
 // the full product, into values[0..count) plus add[k] for k < addCount. a's
-// spectrum goes to first (or comes from kept) and the product to first; b's
-// to second, dead once multiplied, so values may lie there.
-double WholeTransform(const FftEngineState& engine, FftKeptSpectrum* kept,
+// spectrum goes to first or comes from the kept region, and the product goes
+// to first; b's goes to second, dead once multiplied, so values may lie
+// there.
+double WholeTransform(const FftEngineState& engine, KeptRegion kept,
                       const Digit* a, std::int32_t lenA, const Digit* b,
                       std::int32_t lenB, bool square, std::int32_t logN,
                       FftSplit first, FftSplit second, std::int32_t count,
@@ -166,7 +171,9 @@ std::int32_t* FftValueScratch(const FftEngineState& engine) {
 double ConvolveDigits(const FftEngineState& engine, ConvolutionWay way,
                       const Digit* a, std::int32_t lenA, const Digit* b,
                       std::int32_t lenB, bool square, std::int32_t count,
-                      std::int32_t* values, FftKeptSpectrum* kept) {
+                      std::int32_t* values) {
+  const KeptRegion keptWhole = {engine.spectrumA, &engine.keptWhole};
+  const KeptRegion keptTail = {engine.work, &engine.keptTail};
   const std::int64_t full = std::int64_t{lenA} + lenB - 1;
   const std::int32_t logCut =
       LogRealSize(std::max<std::int64_t>({count, lenA, lenB}));
@@ -181,7 +188,7 @@ double ConvolveDigits(const FftEngineState& engine, ConvolutionWay way,
       return 0.0;
     case ConvolutionWay::kWhole: {
       const std::int32_t logN = LogRealSize(full);
-      return WholeTransform(engine, kept, a, lenA, b, lenB, square, logN,
+      return WholeTransform(engine, keptWhole, a, lenA, b, lenB, square, logN,
                             SplitAt(engine.spectrumA, 0, logN - 1),
                             SplitAt(engine.spectrumB, 0, logN - 1), count,
                             values, nullptr, 0);
@@ -196,7 +203,7 @@ double ConvolveDigits(const FftEngineState& engine, ConvolutionWay way,
   const FftFixedTables& tables = engine.tables;
   FirstSpectrum spectrum = {first, false};
   if (!square) {
-    spectrum = PlaceFirstSpectrum(engine, kept, &a, &lenA, &b, &lenB,
+    spectrum = PlaceFirstSpectrum(engine, keptWhole, &a, &lenA, &b, &lenB,
                                   logCut - 1, first);
     if (spectrum.transform) {
       kernels.forward(a, lenA, logCut - 1, tables, spectrum.split);
@@ -211,8 +218,10 @@ double ConvolveDigits(const FftEngineState& engine, ConvolutionWay way,
   const FftSplit tailFirst = SplitAt(engine.work, 0, logTail - 1);
   const FftSplit tailSecond = SplitAt(engine.work, tailDoubles, logTail - 1);
   auto* tailValues = reinterpret_cast<std::int32_t*>(tailSecond.re);
+  // The largest tail product takes all of work, what it keeps included.
+  if (logTail - 1 > kFftKeptMaxLogPoints) engine.keptTail = {};
   const double tailMargin = WholeTransform(
-      engine, nullptr, tailA, tail, tailB, tail, square, logTail, tailFirst,
+      engine, keptTail, tailA, tail, tailB, tail, square, logTail, tailFirst,
       tailSecond, 2 * tail - 1, tailValues, nullptr, 0);
   // c[k] = (c[k] - c[k+N]) + c[k+N], c[k+N] = tail product at k + L - 1.
   const double margin = kernels.convolve(

@@ -94,7 +94,7 @@ void Product(const Digit* a, std::int32_t lenA, const Digit* b,
   } else {
     gEngine.lastMargin =
         ConvolveDigits(gEngine, ChooseConvolutionWay(lenA, lenB, count), a,
-                       lenA, b, lenB, square, count, values, &gEngine.kept);
+                       lenA, b, lenB, square, count, values);
   }
   gEngine.kernels->carryWalk(values, count, out);
 }
@@ -145,7 +145,8 @@ bool InitFftTables() {
   gEngine.twiddles = AlignedBuffer<FftComplex>(gBlocks.twiddles);
   gEngine.work = AlignedBuffer<FftComplex>(gBlocks.work);
   gEngine.planTables = AlignedBuffer<double>(gBlocks.planTables);
-  gEngine.kept = {};
+  gEngine.keptWhole = {};
+  gEngine.keptTail = {};
   FillTwiddles(gEngine.twiddles);
   BuildFftFixedTables(gEngine.planTables, gEngine.twiddles, &gEngine.tables);
   // The widest set the processor has; the portable one it always has.
@@ -168,7 +169,8 @@ void ReleaseFftTables() {
   gEngine.work = nullptr;
   gEngine.planTables = nullptr;
   gEngine.tables = {};
-  gEngine.kept = {};
+  gEngine.keptWhole = {};
+  gEngine.keptTail = {};
   gEngine.maxSize = 0;  // every later call is refused, buffers or not
 }
 

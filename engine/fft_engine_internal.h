@@ -60,8 +60,8 @@ inline constexpr FftKernelSetEntry kFftKernelSetTable[] = {
 #endif
     {FftKernelSet::kPortable, "Portable", &kFftKernelsPortable,
      ProcessorRunsPortable, true},
-    {FftKernelSet::kLanes8, "Lanes8", &kFftKernelsLanes8,
-     ProcessorRunsPortable, false},
+    {FftKernelSet::kLanes8, "Lanes8", &kFftKernelsLanes8, ProcessorRunsPortable,
+     false},
 };
 
 // ---- The engine's state -------------------------------------------------
@@ -71,10 +71,12 @@ inline constexpr FftKernelSetEntry kFftKernelSetTable[] = {
 inline constexpr std::size_t kFftBufferAlignment = 64;
 
 // The forward spectrum of a product's first operand, kept in the upper half
-// of spectrumA (which no transform reaches: the largest takes the lower
-// 1 MiB) for the next product with the same digits at the same size, such
-// as a divisor that steps of a division multiply again and again. The
-// digits it was made from are kept beside it and compared in full before it
+// of spectrumA, and that of its tail product's first operand (the wrapped
+// way), kept in the upper half of work, for the next product with the same
+// digits at the same size, such as a divisor that the steps of a division
+// multiply again and again. No transform reaches those halves but the tail
+// product's at the largest size, which ends what work keeps. The digits a
+// spectrum was made from are kept beside it and compared in full before it
 // is used, so a spectrum is reused only for exactly the same operand.
 // Transforms of up to kFftKeptMaxLogPoints points are kept.
 inline constexpr std::int32_t kFftKeptMaxLogPoints = kFftMaxLogPoints - 1;
@@ -90,7 +92,7 @@ struct FftKeptSpectrum {
 // until InitFftTables succeeded.
 struct FftEngineState {
   FftComplex* spectrumA = nullptr;  // kFftMaxPoints values (2 MiB): scratch
-                                    // below, the kept spectrum above
+                                    // below, a kept spectrum above
   FftComplex* spectrumB = nullptr;  // kFftMaxPoints values (2 MiB): scratch
   FftComplex* twiddles = nullptr;   // kFftTwiddleCount values (1 MiB): entry
                                     // i is (cos, sin) of i times pi/65536
@@ -106,8 +108,10 @@ struct FftEngineState {
   const FftKernels* kernels = &kFftKernelsPortable;
   // The rounding margin of the last product or square.
   double lastMargin = 0.0;
-  // What the upper half of spectrumA holds.
-  FftKeptSpectrum kept = {};
+  // What the upper halves of spectrumA and work hold. ConvolveDigits keeps
+  // them up to date even for callers that see the engine read-only.
+  mutable FftKeptSpectrum keptWhole = {};
+  mutable FftKeptSpectrum keptTail = {};
 };
 
 // The engine's state as it is now, read-only, for the engine's tests and
@@ -127,17 +131,15 @@ ConvolutionWay ChooseConvolutionWay(std::int32_t lenA, std::int32_t lenB,
 // the given way with the engine's kernels in use. b == a with lenB == lenA
 // may be passed as a square, which saves a transform. Uses the engine's
 // buffers as scratch; values must not lie in them unless it is
-// FftValueScratch(engine). With kept (the record of what the upper half of
-// engine.spectrumA holds), a product whose operand has the kept digits at
-// the kept size uses the kept spectrum instead of transforming it, and a
-// product that transforms its first operand keeps that operand's spectrum
-// there; without it, nothing is kept or reused. Returns the largest
-// distance from its integer of any value the transforms rounded (0 for the
-// direct way).
+// FftValueScratch(engine). A product (or tail product) whose operand has
+// the digits of a kept spectrum at its size uses that spectrum instead of
+// transforming the operand; one that transforms its first operand keeps
+// that spectrum instead. Returns the largest distance from its integer of
+// any value the transforms rounded (0 for the direct way).
 double ConvolveDigits(const FftEngineState& engine, ConvolutionWay way,
                       const Digit* a, std::int32_t lenA, const Digit* b,
                       std::int32_t lenB, bool square, std::int32_t count,
-                      std::int32_t* values, FftKeptSpectrum* kept = nullptr);
+                      std::int32_t* values);
 
 // Room for the values of any product in the engine's buffers, free while a
 // convolution writes its values there.

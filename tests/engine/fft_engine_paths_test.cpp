@@ -111,6 +111,25 @@ TEST_P(EnginePathsTest, WrappedProductsWithTailsOfEveryLength) {
   }
 }
 
+// A wrapped product keeps its first operand's spectrum and its tail
+// product's. The largest tail product fills the whole work buffer, kept
+// spectrum included: after it, the same operand must be transformed afresh,
+// not taken from what it overwrote.
+TEST_P(EnginePathsTest, KeptTailSpectrumDoesNotOutliveTheLargestTail) {
+  std::mt19937 rng(2718);
+  const Digits a = RandomDigits(&rng, 3000), b = RandomDigits(&rng, 2997);
+  const Digits c = RandomDigits(&rng, 2997);
+  ExpectWayExact(ConvolutionWay::kWrapped, a, b, false, 3000);
+  ExpectWayExact(ConvolutionWay::kWrapped, a, c, false, 3000);
+  // 65536 x 65536 cut at 65536: a tail of 65535 positions, the largest.
+  const Digits big = RandomDigits(&rng, 65536);
+  Values values(65536);
+  static_cast<void>(ConvolveDigits(FftEngineView(), ConvolutionWay::kWrapped,
+                                   big.data(), 65536, big.data(), 65536, true,
+                                   65536, values.data()));
+  ExpectWayExact(ConvolutionWay::kWrapped, a, b, false, 3000);
+}
+
 // A run of `value` (9 or -9) over [low, high) and a ten of the same sign at
 // high, which the walk meets first: a carry of 1 or -1 runs down the whole
 // run.
