@@ -292,7 +292,7 @@ TEST_P(FftProductTest, SquareIsTheProductWithItself) {
 // Strings of nines at the sizes the computation uses and at the largest
 // transform: every digit matches, and the unrounded values stay far from
 // their integers (reported as a test property and on stdout).
-TEST_P(FftProductTest, NinesAtFullSizeStayExactWithMargin) {
+TEST_P(FftProductTest, NinesAndTensAtFullSizeStayExactWithMargin) {
   struct Case {
     const char* name;
     std::int32_t lenA;
@@ -311,25 +311,31 @@ TEST_P(FftProductTest, NinesAtFullSizeStayExactWithMargin) {
   ASSERT_EQ(UniformConvolution(9, 10000, 10000),
             ExactConvolution(Digits(10000, 9), Digits(10000, 9)));
 
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const bool square = c.lenB == 0;
-    const std::int32_t lenB = square ? c.lenA : c.lenB;
-    const std::vector<std::int64_t> exact = UniformConvolution(9, c.lenA, lenB);
-    const std::size_t size = BufferFor(c.lenA, lenB);
-    Digits expected(size, kUntouched);
-    CarryWalk(exact, c.maxOut, &expected);
+  // All nines, and all tens, the largest digit callers pass.
+  for (const Digit digit : {Digit{9}, Digit{10}}) {
+    for (const Case& c : cases) {
+      const std::string name = std::string(c.name) + "_of_" +
+                               std::to_string(static_cast<int>(digit));
+      SCOPED_TRACE(name);
+      const bool square = c.lenB == 0;
+      const std::int32_t lenB = square ? c.lenA : c.lenB;
+      const std::vector<std::int64_t> exact =
+          UniformConvolution(digit, c.lenA, lenB);
+      const std::size_t size = BufferFor(c.lenA, lenB);
+      Digits expected(size, kUntouched);
+      CarryWalk(exact, c.maxOut, &expected);
 
-    const Digits nines(c.lenA, 9), ninesB(lenB, 9);
-    const Digits out = square ? EngineSquare(nines, c.maxOut, size)
-                              : EngineProduct(nines, ninesB, c.maxOut, size);
-    EXPECT_EQ(out, expected);
+      const Digits a(c.lenA, digit), b(lenB, digit);
+      const Digits out = square ? EngineSquare(a, c.maxOut, size)
+                                : EngineProduct(a, b, c.maxOut, size);
+      EXPECT_EQ(out, expected);
 
-    const double margin = FftLastRoundingMargin();
-    EXPECT_LT(margin, 1e-6);
-    RecordProperty(std::string("margin_") + c.name, std::to_string(margin));
-    std::printf("rounding margin %s (%s): %.3g\n", c.name,
-                KernelSetName(GetParam()).c_str(), margin);
+      const double margin = FftLastRoundingMargin();
+      EXPECT_LT(margin, 1e-6);
+      RecordProperty("margin_" + name, std::to_string(margin));
+      std::printf("rounding margin %s (%s): %.3g\n", name.c_str(),
+                  KernelSetName(GetParam()).c_str(), margin);
+    }
   }
 }
 
