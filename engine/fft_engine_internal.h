@@ -45,22 +45,22 @@ inline bool ProcessorRunsPortable() { return true; }
 // FftKernelSetSupported looks a set up here, and the engine's tests run once
 // per entry.
 struct FftKernelSetEntry {
-  FftKernelSet set;
   const char* name;
   const FftKernels* kernels;
   bool (*processorRuns)();
+  FftKernelSet set;
   bool runsTheProgram;  // false: for the tests only
 };
 inline constexpr FftKernelSetEntry kFftKernelSetTable[] = {
 #if DF_FFT_X86_KERNELS
-    {FftKernelSet::kAvx512, "Avx512", &kFftKernelsAvx512, ProcessorRunsAvx512,
+    {"Avx512", &kFftKernelsAvx512, ProcessorRunsAvx512, FftKernelSet::kAvx512,
      true},
-    {FftKernelSet::kAvx2Fma, "Avx2Fma", &kFftKernelsAvx2, ProcessorRunsAvx2Fma,
+    {"Avx2Fma", &kFftKernelsAvx2, ProcessorRunsAvx2Fma, FftKernelSet::kAvx2Fma,
      true},
 #endif
-    {FftKernelSet::kPortable, "Portable", &kFftKernelsPortable,
-     ProcessorRunsPortable, true},
-    {FftKernelSet::kLanes8, "Lanes8", &kFftKernelsLanes8, ProcessorRunsPortable,
+    {"Portable", &kFftKernelsPortable, ProcessorRunsPortable,
+     FftKernelSet::kPortable, true},
+    {"Lanes8", &kFftKernelsLanes8, ProcessorRunsPortable, FftKernelSet::kLanes8,
      false},
 };
 
