@@ -49,7 +49,8 @@ inline constexpr std::int32_t kFftTwiddleCount = kFftMaxPoints / 2;
 
 // Requests the engine's five buffers from the platform's local allocator
 // (both spectra, the twiddle table, the work buffer, the kernels' tables; all
-// five before any is checked), fills the twiddle table and the kernels'
+// five before any is checked; each 63 bytes longer than it needs, so that it
+// can start on a 64-byte boundary), fills the twiddle table and the kernels'
 // tables, and picks the widest kernel set the processor has. False when any
 // request failed: every buffer that was obtained is freed, FftMaxSize() is 0,
 // and no record is written.
