@@ -1,25 +1,39 @@
-// Speed of the transform engine's products and squares at the sizes the pi
-// computation uses (10000-digit operands cut to 10000 digits) and at a
-// quarter of them, and a replay of every engine call of one whole run, each
-// beside the same convolution done with FFTW's real-to-complex plans when
-// FFTW is there (a yardstick for the benchmarks only); and the carry walk
-// alone at the pi computation's size.
+// Speed of the transform engine: its products and squares at the sizes the
+// pi computation uses (10000-digit operands cut to 10000 digits) and at a
+// quarter of them, a replay of every engine call of one whole run on each
+// kernel set, the carry walk alone, and a whole run of the program; beside
+// them, when FFTW is there, the same convolutions through FFTW as a
+// yardstick (for the benchmarks only), at power-of-two sizes and at the
+// smallest sizes 2^a 3^b 5^c. At the end the replays' and the whole run's
+// processor times are printed as ratios to the yardstick replays'.
 //
-// The FFTW convolution of lenA and lenB digits: plans of the smallest power
-// of two n >= lenA + lenB, made once with FFTW_MEASURE before any timing;
-// digits into doubles, two forward transforms (one for a square), the
-// pointwise product, the inverse, and every kept value rounded to an
-// integer. It leaves out the carry walk, which the engine's figures include.
+// The replay's operands change from call to call as in a run: the first
+// operand of a call has the same digits as an earlier one only where the run
+// multiplies the same digits again (engine_calls.txt numbers them), so the
+// engine reuses a transform exactly as often as in a run.
+//
+// The FFTW convolution of lenA and lenB digits (kept lean, so that it
+// measures FFTW rather than its glue): real-to-complex plans of the chosen
+// size n >= lenA + lenB, made once with FFTW_MEASURE before any timing;
+// digits into doubles and zeros after them, two forward transforms (one for
+// a square), the pointwise product, the inverse, and every kept value
+// rounded to an integer by the 1.5 * 2^52 shift. The glue loops are built
+// for AVX2 as well where the processor has it. It leaves out the carry walk,
+// which the engine's figures include.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "engine/fft_engine.h"
 #include "engine/fft_engine_internal.h"
@@ -30,11 +44,10 @@
 
 namespace {
 
-// Signed digits -9..9 in a fixed, irregular pattern; the speed does not
-// depend on the values.
-std::vector<Digit> SampleDigits(std::int32_t len, std::int32_t seed) {
+// Signed digits -9..9 in a fixed, irregular pattern.
+std::vector<Digit> SampleDigits(std::size_t len, std::uint32_t seed) {
   std::vector<Digit> digits(len);
-  std::uint32_t state = 2463534242u + static_cast<std::uint32_t>(seed);
+  std::uint32_t state = 2463534242u + seed;
   for (Digit& d : digits) {
     state ^= state << 13;
     state ^= state >> 17;
@@ -44,14 +57,15 @@ std::vector<Digit> SampleDigits(std::int32_t len, std::int32_t seed) {
   return digits;
 }
 
-// One engine call of a run.
+// One engine call of a run; operand numbers the first operand's digits.
 struct EngineCall {
   std::int32_t lenA, lenB, maxOut;
   bool square;
+  std::int32_t operand;
 };
 
 // The calls of one run, recorded in engine_calls.txt (lenA lenB maxOut
-// square per line, '#' lines are comments).
+// square operand per line, '#' lines are comments).
 const std::vector<EngineCall>& RecordedCalls() {
   static const std::vector<EngineCall> calls = [] {
     std::vector<EngineCall> list;
@@ -62,7 +76,8 @@ const std::vector<EngineCall>& RecordedCalls() {
       std::istringstream fields(line);
       EngineCall call{};
       int square = 0;
-      if (fields >> call.lenA >> call.lenB >> call.maxOut >> square) {
+      if (fields >> call.lenA >> call.lenB >> call.maxOut >> square >>
+          call.operand) {
         call.square = square != 0;
         list.push_back(call);
       }
@@ -72,32 +87,56 @@ const std::vector<EngineCall>& RecordedCalls() {
   return calls;
 }
 
-// Operands long enough for every call, and an output buffer.
+// Operands are windows of two long digit pools: the first operand's window
+// follows from its number, the second's from the call's place in the run,
+// so no two differ in name only. The pools are long enough that windows of
+// different numbers never start at the same place within one run.
+constexpr std::size_t kWindow = 65536;
+constexpr std::size_t kPoolDigits = std::size_t{1} << 22;
+
 struct Operands {
-  std::vector<Digit> a = SampleDigits(65536, 1);
-  std::vector<Digit> b = SampleDigits(65536, 2);
-  std::vector<Digit> out = std::vector<Digit>(131072);
+  std::vector<Digit> poolA = SampleDigits(kPoolDigits + kWindow, 1);
+  std::vector<Digit> poolB = SampleDigits(kPoolDigits + kWindow, 2);
+  std::vector<Digit> out = std::vector<Digit>(2 * kWindow);
+
+  // Starts spread over the pool by an odd step, 64 bytes apart at least.
+  static std::size_t Start(std::size_t number) {
+    return (number * 40503u * 64u) % kPoolDigits;
+  }
+  const Digit* A(std::int32_t operand) const {
+    return poolA.data() + Start(static_cast<std::size_t>(operand));
+  }
+  const Digit* B(std::size_t place) const {
+    return poolB.data() + Start(place);
+  }
 };
 
-void EngineCallOnce(const EngineCall& call, Operands* x) {
+Operands& SharedOperands() {
+  static Operands operands;
+  return operands;
+}
+
+void EngineCallOnce(const EngineCall& call, const Digit* a, const Digit* b,
+                    Digit* out) {
   // Every recorded call fits the transform: none is refused.
   if (call.square) {
-    static_cast<void>(
-        SquareUseFFT(x->a.data(), call.lenA, x->out.data(), call.maxOut));
+    static_cast<void>(SquareUseFFT(a, call.lenA, out, call.maxOut));
   } else {
-    static_cast<void>(MulUseFFT(x->a.data(), call.lenA, x->b.data(), call.lenB,
-                                x->out.data(), call.maxOut));
+    static_cast<void>(MulUseFFT(a, call.lenA, b, call.lenB, out, call.maxOut));
   }
 }
 
-// Arguments: operand length, maxOut.
+// Arguments: operand length, maxOut. The first operand alternates between
+// two windows, so no transform is reused.
 void BM_MulUseFFT(benchmark::State& state) {
   const EngineCall call = {static_cast<std::int32_t>(state.range(0)),
                            static_cast<std::int32_t>(state.range(0)),
-                           static_cast<std::int32_t>(state.range(1)), false};
-  Operands x;
+                           static_cast<std::int32_t>(state.range(1)), false, 0};
+  Operands& x = SharedOperands();
+  std::int32_t turn = 0;
   for (auto _ : state) {
-    EngineCallOnce(call, &x);
+    turn ^= 1;
+    EngineCallOnce(call, x.A(turn), x.B(0), x.out.data());
     benchmark::ClobberMemory();
   }
 }
@@ -105,36 +144,80 @@ void BM_MulUseFFT(benchmark::State& state) {
 void BM_SquareUseFFT(benchmark::State& state) {
   const EngineCall call = {static_cast<std::int32_t>(state.range(0)),
                            static_cast<std::int32_t>(state.range(0)),
-                           static_cast<std::int32_t>(state.range(1)), true};
-  Operands x;
+                           static_cast<std::int32_t>(state.range(1)), true, 0};
+  Operands& x = SharedOperands();
   for (auto _ : state) {
-    EngineCallOnce(call, &x);
+    EngineCallOnce(call, x.A(0), x.A(0), x.out.data());
     benchmark::ClobberMemory();
   }
 }
 
+// The replay on one kernel set (state.range(0) is its place in the table).
 void BM_ReplayEngine(benchmark::State& state) {
-  Operands x;
+  const FftKernelSet set = kFftKernelSetTable[state.range(0)].set;
+  const FftKernelSet before = FftKernelSetInUse();
+  if (FftUseKernelSet(set) != set) {
+    state.SkipWithError("kernel set not supported here");
+    return;
+  }
+  Operands& x = SharedOperands();
+  const std::vector<EngineCall>& calls = RecordedCalls();
   for (auto _ : state) {
-    for (const EngineCall& call : RecordedCalls()) EngineCallOnce(call, &x);
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      EngineCallOnce(calls[i], x.A(calls[i].operand), x.B(i), x.out.data());
+    }
     benchmark::ClobberMemory();
   }
-  state.counters["calls"] = static_cast<double>(RecordedCalls().size());
+  state.counters["calls"] = static_cast<double>(calls.size());
+  static_cast<void>(FftUseKernelSet(before));  // the next rows use the widest
 }
 
 // The carry walk alone over the values of a product of two 10000-digit
 // operands cut to 10000 positions.
 void BM_CarryWalk(benchmark::State& state) {
   const std::int32_t count = static_cast<std::int32_t>(state.range(0));
-  Operands x;
+  Operands& x = SharedOperands();
   std::vector<std::int32_t> values(count);
   const FftEngineState& engine = FftEngineView();
-  ConvolveDigits(engine, ConvolutionWay::kWhole, x.a.data(), count, x.b.data(),
-                 count, false, count, values.data());
+  ConvolveDigits(engine, ConvolutionWay::kWhole, x.A(0), count, x.B(0), count,
+                 false, count, values.data());
   for (auto _ : state) {
     engine.kernels->carryWalk(values.data(), count, x.out.data());
     benchmark::ClobberMemory();
   }
+}
+
+// User and system time of every child process waited for so far.
+double ChildProcessorSeconds() {
+  rusage usage{};
+  if (getrusage(RUSAGE_CHILDREN, &usage) != 0) return 0.0;
+  auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) +
+           1e-6 * static_cast<double>(t.tv_usec);
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// A whole run of the program, started in a fresh scratch folder (its result
+// file goes there; its log beside the program, as always).
+void BM_WholeRun(benchmark::State& state) {
+  char folder[] = "/tmp/df_bench_XXXXXX";
+  if (mkdtemp(folder) == nullptr) {
+    state.SkipWithError("no scratch folder");
+    return;
+  }
+  const std::string command =
+      std::string("cd '") + folder + "' && '" DF_BENCH_PROGRAM "'";
+  for (auto _ : state) {
+    const double before = ChildProcessorSeconds();
+    if (std::system(command.c_str()) != 0) {
+      state.SkipWithError("the program did not end with 0");
+      break;
+    }
+    state.SetIterationTime(ChildProcessorSeconds() - before);
+  }
+  static_cast<void>(
+      std::system((std::string("rm -rf '") + folder + "'").c_str()));
 }
 
 BENCHMARK(BM_MulUseFFT)
@@ -145,10 +228,16 @@ BENCHMARK(BM_SquareUseFFT)
     ->Args({10000, 10000})
     ->Args({2500, 2500})
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ReplayEngine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CarryWalk)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WholeRun)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 #if DF_BENCH_FFTW
+
+// 1.5 * 2^52: adding and subtracting it rounds to the nearest integer.
+constexpr double kRoundingShift = 6755399441055744.0;
 
 // Plans and buffers of one FFTW size, made once.
 struct FftwSize {
@@ -160,7 +249,7 @@ struct FftwSize {
   fftw_plan forwardA = nullptr;
   fftw_plan forwardB = nullptr;
   fftw_plan inverse = nullptr;
-  std::vector<std::int64_t> values;
+  std::vector<std::int32_t> values;
 };
 
 FftwSize* FftwFor(std::int32_t n) {
@@ -180,52 +269,87 @@ FftwSize* FftwFor(std::int32_t n) {
   return &s;
 }
 
-std::int32_t FftwSizeOf(const EngineCall& call) {
+// The sizes the yardstick uses for `values` positions: the smallest power of
+// two, or the smallest 2^a 3^b 5^c, that holds them.
+std::int32_t PowerOfTwoSize(std::int32_t values) {
   std::int32_t n = 2;
-  while (n < call.lenA + call.lenB) n *= 2;
+  while (n < values) n *= 2;
+  return n;
+}
+bool IsSmooth(std::int32_t n) {
+  for (std::int32_t p : {2, 3, 5}) {
+    while (n % p == 0) n /= p;
+  }
+  return n == 1;
+}
+std::int32_t SmoothSize(std::int32_t values) {
+  std::int32_t n = std::max(values, 2);
+  while (!IsSmooth(n)) ++n;
   return n;
 }
 
-void FftwCallOnce(const EngineCall& call, const Operands& x) {
-  FftwSize& s = *FftwFor(FftwSizeOf(call));
-  const std::int32_t n = s.n;
-  for (std::int32_t i = 0; i < n; ++i) {
-    s.realA[i] = i < call.lenA ? x.a[i] : 0.0;
+enum class FftwSizes : std::int8_t { kPowerOfTwo, kSmooth };
+
+std::int32_t FftwSizeOf(const EngineCall& call, FftwSizes sizes) {
+  const std::int32_t values = call.lenA + call.lenB;
+  return sizes == FftwSizes::kPowerOfTwo ? PowerOfTwoSize(values)
+                                         : SmoothSize(values);
+}
+
+__attribute__((target_clones("avx2", "default"))) void LoadDigits(
+    const Digit* digits, std::int32_t len, double* real, std::int32_t n) {
+  for (std::int32_t i = 0; i < len; ++i) real[i] = digits[i];
+  std::fill(real + len, real + n, 0.0);
+}
+
+__attribute__((target_clones("avx2", "default"))) void MultiplySpectra(
+    fftw_complex* product, const fftw_complex* other, std::int32_t points) {
+  for (std::int32_t k = 0; k < points; ++k) {
+    const double re = product[k][0] * other[k][0] - product[k][1] * other[k][1];
+    const double im = product[k][0] * other[k][1] + product[k][1] * other[k][0];
+    product[k][0] = re;
+    product[k][1] = im;
   }
+}
+
+__attribute__((target_clones("avx2", "default"))) void RoundValues(
+    const double* real, std::int32_t count, double scale,
+    std::int32_t* values) {
+  for (std::int32_t k = 0; k < count; ++k) {
+    values[k] = static_cast<std::int32_t>((real[k] * scale + kRoundingShift) -
+                                          kRoundingShift);
+  }
+}
+
+void FftwCallOnce(const EngineCall& call, FftwSizes sizes, const Digit* a,
+                  const Digit* b) {
+  FftwSize& s = *FftwFor(FftwSizeOf(call, sizes));
+  const std::int32_t n = s.n;
+  LoadDigits(a, call.lenA, s.realA, n);
   fftw_execute(s.forwardA);
-  fftw_complex* other = s.spectrumA;
+  const fftw_complex* other = s.spectrumA;
   if (!call.square) {
-    for (std::int32_t i = 0; i < n; ++i) {
-      s.realB[i] = i < call.lenB ? x.b[i] : 0.0;
-    }
+    LoadDigits(b, call.lenB, s.realB, n);
     fftw_execute(s.forwardB);
     other = s.spectrumB;
   }
-  for (std::int32_t k = 0; k <= n / 2; ++k) {
-    const double re =
-        s.spectrumA[k][0] * other[k][0] - s.spectrumA[k][1] * other[k][1];
-    const double im =
-        s.spectrumA[k][0] * other[k][1] + s.spectrumA[k][1] * other[k][0];
-    s.spectrumA[k][0] = re;
-    s.spectrumA[k][1] = im;
-  }
+  MultiplySpectra(s.spectrumA, other, n / 2 + 1);
   fftw_execute(s.inverse);
   const std::int32_t count = std::min(call.lenA + call.lenB - 1, call.maxOut);
-  const double scale = 1.0 / n;
-  for (std::int32_t k = 0; k < count; ++k) {
-    s.values[k] = std::llround(s.realA[k] * scale);
-  }
+  RoundValues(s.realA, count, 1.0 / n, s.values.data());
   benchmark::DoNotOptimize(s.values.data());
 }
 
+// Arguments: operand length, maxOut, sizes.
 void BM_MulFftw(benchmark::State& state) {
   const EngineCall call = {static_cast<std::int32_t>(state.range(0)),
                            static_cast<std::int32_t>(state.range(0)),
-                           static_cast<std::int32_t>(state.range(1)), false};
-  Operands x;
-  FftwFor(FftwSizeOf(call));
+                           static_cast<std::int32_t>(state.range(1)), false, 0};
+  const auto sizes = static_cast<FftwSizes>(state.range(2));
+  Operands& x = SharedOperands();
+  FftwFor(FftwSizeOf(call, sizes));
   for (auto _ : state) {
-    FftwCallOnce(call, x);
+    FftwCallOnce(call, sizes, x.A(0), x.B(0));
     benchmark::ClobberMemory();
   }
 }
@@ -233,36 +357,116 @@ void BM_MulFftw(benchmark::State& state) {
 void BM_SquareFftw(benchmark::State& state) {
   const EngineCall call = {static_cast<std::int32_t>(state.range(0)),
                            static_cast<std::int32_t>(state.range(0)),
-                           static_cast<std::int32_t>(state.range(1)), true};
-  Operands x;
-  FftwFor(FftwSizeOf(call));
+                           static_cast<std::int32_t>(state.range(1)), true, 0};
+  const auto sizes = static_cast<FftwSizes>(state.range(2));
+  Operands& x = SharedOperands();
+  FftwFor(FftwSizeOf(call, sizes));
   for (auto _ : state) {
-    FftwCallOnce(call, x);
+    FftwCallOnce(call, sizes, x.A(0), x.A(0));
     benchmark::ClobberMemory();
   }
 }
 
 void BM_ReplayFftw(benchmark::State& state) {
-  Operands x;
-  for (const EngineCall& call : RecordedCalls()) FftwFor(FftwSizeOf(call));
+  const auto sizes = static_cast<FftwSizes>(state.range(0));
+  Operands& x = SharedOperands();
+  const std::vector<EngineCall>& calls = RecordedCalls();
+  for (const EngineCall& call : calls) FftwFor(FftwSizeOf(call, sizes));
   for (auto _ : state) {
-    for (const EngineCall& call : RecordedCalls()) FftwCallOnce(call, x);
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      FftwCallOnce(calls[i], sizes, x.A(calls[i].operand), x.B(i));
+    }
     benchmark::ClobberMemory();
   }
-  state.counters["calls"] = static_cast<double>(RecordedCalls().size());
+  state.counters["calls"] = static_cast<double>(calls.size());
 }
 
+constexpr std::int64_t kPow2 =
+    static_cast<std::int64_t>(FftwSizes::kPowerOfTwo);
+constexpr std::int64_t kSmooth = static_cast<std::int64_t>(FftwSizes::kSmooth);
+
 BENCHMARK(BM_MulFftw)
-    ->Args({10000, 10000})
-    ->Args({2500, 2500})
+    ->ArgNames({"len", "maxOut", "smooth"})
+    ->Args({10000, 10000, kPow2})
+    ->Args({10000, 10000, kSmooth})
+    ->Args({2500, 2500, kPow2})
+    ->Args({2500, 2500, kSmooth})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SquareFftw)
-    ->Args({10000, 10000})
-    ->Args({2500, 2500})
+    ->ArgNames({"len", "maxOut", "smooth"})
+    ->Args({10000, 10000, kPow2})
+    ->Args({10000, 10000, kSmooth})
+    ->Args({2500, 2500, kPow2})
+    ->Args({2500, 2500, kSmooth})
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ReplayFftw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplayFftw)
+    ->ArgNames({"smooth"})
+    ->Arg(kPow2)
+    ->Arg(kSmooth)
+    ->Unit(benchmark::kMillisecond);
 
 #endif
+
+// Registers the replay once per kernel set of the build, named after it.
+void RegisterReplays() {
+  std::int64_t place = 0;
+  for (const FftKernelSetEntry& entry : kFftKernelSetTable) {
+    const std::string name = std::string("BM_ReplayEngine/") + entry.name;
+    benchmark::RegisterBenchmark(name.c_str(), BM_ReplayEngine)
+        ->Arg(place++)
+        ->Unit(benchmark::kMillisecond);
+  }
+}
+
+// The console report, and then each replay's and the whole run's time (the
+// median of the repetitions when there are several, else the one run) over
+// each yardstick replay's.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  // Colours only on a terminal.
+  RatioReporter()
+      : ConsoleReporter(isatty(1) != 0 ? OO_Defaults : OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    // Aggregates come after the repetitions they sum up.
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      const bool aggregate = run.run_type == Run::RT_Aggregate;
+      if (aggregate && run.aggregate_name != "median") continue;
+      const std::string name = run.run_name.str();
+      if (!aggregate && times_.count(name) != 0) continue;
+      // Processor time: the machine is shared, and a replay that waits
+      // for the processor is not slower. The whole run's time is its
+      // child's processor time, reported as manual time.
+      const bool whole = name.rfind("BM_WholeRun", 0) == 0;
+      times_[name] =
+          (whole ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime()) /
+          benchmark::GetTimeUnitMultiplier(run.time_unit);
+    }
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    std::vector<std::string> yardsticks, engines;
+    for (const auto& [name, seconds] : times_) {
+      if (name.rfind("BM_ReplayFftw", 0) == 0) yardsticks.push_back(name);
+      if (name.rfind("BM_ReplayEngine", 0) == 0 ||
+          name.rfind("BM_WholeRun", 0) == 0) {
+        engines.push_back(name);
+      }
+    }
+    if (yardsticks.empty() || engines.empty()) return;
+    std::printf("\nTime ratios (engine or whole run / yardstick replay):\n");
+    for (const std::string& engine : engines) {
+      for (const std::string& yardstick : yardsticks) {
+        std::printf("  %-32s / %-32s = %.3f\n", engine.c_str(),
+                    yardstick.c_str(), times_[engine] / times_[yardstick]);
+      }
+    }
+  }
+
+ private:
+  std::map<std::string, double> times_;  // seconds
+};
 
 }  // namespace
 
@@ -273,7 +477,9 @@ int main(int argc, char** argv) {
   if (RecordedCalls().empty()) {
     std::fprintf(stderr, "no engine calls read from %s\n", DF_BENCH_CALLS_FILE);
   }
-  benchmark::RunSpecifiedBenchmarks();
+  RegisterReplays();
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   ReleaseFftTables();
   return 0;

@@ -35,22 +35,93 @@ FftSplit SplitAt(FftComplex* buffer, std::int64_t offset,
   return {base, base + (std::int64_t{1} << logPoints)};
 }
 
+// Where the spectrum of a product's first operand is, and whether it has
+// yet to be transformed there.
+struct FirstSpectrum {
+  FftSplit split;
+  bool transform;
+};
+
+// A buffer whose upper half keeps a spectrum, and its record.
+struct KeptRegion {
+  FftComplex* buffer;
+  FftKeptSpectrum* record;
+};
+
+// The upper half's spectrum of 2^logPoints points, and the kept digits after
+// the largest kept spectrum.
+FftSplit KeptSplit(FftComplex* buffer, std::int32_t logPoints) {
+  return SplitAt(buffer, kFftMaxPoints, logPoints);
+}
+Digit* KeptDigits(FftComplex* buffer) {
+  const FftSplit largest = KeptSplit(buffer, kFftKeptMaxLogPoints);
+  return reinterpret_cast<Digit*>(largest.im +
+                                  (std::int64_t{1} << kFftKeptMaxLogPoints));
+}
+// In doubles: the lower half, the largest kept spectrum (two runs of
+// 2^kFftKeptMaxLogPoints) and the digits of its operand (at most twice its
+// points) within the buffer's 2 * kFftMaxPoints.
+static_assert(kFftMaxPoints + (std::int64_t{2} << kFftKeptMaxLogPoints) +
+                      (std::int64_t{2} << kFftKeptMaxLogPoints) /
+                          std::int64_t{sizeof(double)} <=
+                  2 * std::int64_t{kFftMaxPoints},
+              "a kept spectrum and its digits fit in the upper half");
+
+bool IsKept(const FftEngineState& engine, KeptRegion kept, const Digit* digits,
+            std::int32_t len, std::int32_t logPoints) {
+  const FftKeptSpectrum& record = *kept.record;
+  return record.logPoints == logPoints && record.len == len &&
+         record.kernels == engine.kernels &&
+         std::equal(digits, digits + len, KeptDigits(kept.buffer));
+}
+
+// Picks where the first operand's spectrum comes from for a product whose
+// operands are transformed at 2^logPoints points: the kept one when a has
+// its digits, or b has (then a and b trade places, which changes no exact
+// value); else a fresh one, in the kept region when it fits (recorded as
+// kept from now on), otherwise in first.
+FirstSpectrum PlaceFirstSpectrum(const FftEngineState& engine, KeptRegion kept,
+                                 const Digit** a, std::int32_t* lenA,
+                                 const Digit** b, std::int32_t* lenB,
+                                 std::int32_t logPoints, FftSplit first) {
+  if (logPoints > kFftKeptMaxLogPoints) return {first, true};
+  const FftSplit region = KeptSplit(kept.buffer, logPoints);
+  if (IsKept(engine, kept, *a, *lenA, logPoints)) return {region, false};
+  if (IsKept(engine, kept, *b, *lenB, logPoints)) {
+    std::swap(*a, *b);
+    std::swap(*lenA, *lenB);
+    return {region, false};
+  }
+  std::copy(*a, *a + *lenA, KeptDigits(kept.buffer));
+  *kept.record = {logPoints, *lenA, engine.kernels};
+  return {region, true};
+}
+
 // The exact values of a whole transform of 2^logN real values, which holds
 // the full product, into values[0..count) plus add[k] for k < addCount. a's
-// spectrum and the product go to first; b's to second, dead once
-// multiplied, so values may lie there.
-double WholeTransform(const FftEngineState& engine, const Digit* a,
-                      std::int32_t lenA, const Digit* b, std::int32_t lenB,
-                      bool square, std::int32_t logN, FftSplit first,
-                      FftSplit second, std::int32_t count, std::int32_t* values,
-                      const std::int32_t* add, std::int32_t addCount) {
+// spectrum goes to first or comes from the kept region, and the product goes
+// to first; b's goes to second, dead once multiplied, so values may lie
+// there.
+double WholeTransform(const FftEngineState& engine, KeptRegion kept,
+                      const Digit* a, std::int32_t lenA, const Digit* b,
+                      std::int32_t lenB, bool square, std::int32_t logN,
+                      FftSplit first, FftSplit second, std::int32_t count,
+                      std::int32_t* values, const std::int32_t* add,
+                      std::int32_t addCount) {
   const FftKernels& kernels = *engine.kernels;
   const FftFixedTables& tables = engine.tables;
   const std::int32_t logPoints = logN - 1;
   // A square passes b == a: its one transform is the last one.
-  if (!square) kernels.forward(a, lenA, logPoints, tables, first);
-  return kernels.convolve(b, lenB, logPoints, tables, second, first, square,
-                          count, values, add, addCount);
+  FirstSpectrum spectrum = {first, false};
+  if (!square) {
+    spectrum = PlaceFirstSpectrum(engine, kept, &a, &lenA, &b, &lenB, logPoints,
+                                  first);
+    if (spectrum.transform) {
+      kernels.forward(a, lenA, logPoints, tables, spectrum.split);
+    }
+  }
+  return kernels.convolve(b, lenB, logPoints, tables, second, spectrum.split,
+                          first, square, count, values, add, addCount);
 }
 
 void Direct(const Digit* a, std::int32_t lenA, const Digit* b,
@@ -101,6 +172,8 @@ double ConvolveDigits(const FftEngineState& engine, ConvolutionWay way,
                       const Digit* a, std::int32_t lenA, const Digit* b,
                       std::int32_t lenB, bool square, std::int32_t count,
                       std::int32_t* values) {
+  const KeptRegion keptWhole = {engine.spectrumA, &engine.keptWhole};
+  const KeptRegion keptTail = {engine.work, &engine.keptTail};
   const std::int64_t full = std::int64_t{lenA} + lenB - 1;
   const std::int32_t logCut =
       LogRealSize(std::max<std::int64_t>({count, lenA, lenB}));
@@ -115,13 +188,26 @@ double ConvolveDigits(const FftEngineState& engine, ConvolutionWay way,
       return 0.0;
     case ConvolutionWay::kWhole: {
       const std::int32_t logN = LogRealSize(full);
-      return WholeTransform(engine, a, lenA, b, lenB, square, logN,
+      return WholeTransform(engine, keptWhole, a, lenA, b, lenB, square, logN,
                             SplitAt(engine.spectrumA, 0, logN - 1),
                             SplitAt(engine.spectrumB, 0, logN - 1), count,
                             values, nullptr, 0);
     }
     case ConvolutionWay::kWrapped:
       break;
+  }
+  const FftSplit first = SplitAt(engine.spectrumA, 0, logCut - 1);
+  const FftSplit second = SplitAt(engine.spectrumB, 0, logCut - 1);
+  // Both operands are read whole before anything is written to values.
+  const FftKernels& kernels = *engine.kernels;
+  const FftFixedTables& tables = engine.tables;
+  FirstSpectrum spectrum = {first, false};
+  if (!square) {
+    spectrum = PlaceFirstSpectrum(engine, keptWhole, &a, &lenA, &b, &lenB,
+                                  logCut - 1, first);
+    if (spectrum.transform) {
+      kernels.forward(a, lenA, logCut - 1, tables, spectrum.split);
+    }
   }
   // Tail digits: a from N - lenB + 1 on, b from N - lenA + 1 on, L each.
   const std::int32_t n = 1 << logCut;
@@ -132,19 +218,14 @@ double ConvolveDigits(const FftEngineState& engine, ConvolutionWay way,
   const FftSplit tailFirst = SplitAt(engine.work, 0, logTail - 1);
   const FftSplit tailSecond = SplitAt(engine.work, tailDoubles, logTail - 1);
   auto* tailValues = reinterpret_cast<std::int32_t*>(tailSecond.re);
-  const FftSplit first = SplitAt(engine.spectrumA, 0, logCut - 1);
-  const FftSplit second = SplitAt(engine.spectrumB, 0, logCut - 1);
-
-  // Both operands are read whole before anything is written to values.
-  const FftKernels& kernels = *engine.kernels;
-  const FftFixedTables& tables = engine.tables;
-  if (!square) kernels.forward(a, lenA, logCut - 1, tables, first);
+  // The largest tail product takes all of work, what it keeps included.
+  if (logTail - 1 > kFftKeptMaxLogPoints) engine.keptTail = {};
   const double tailMargin = WholeTransform(
-      engine, tailA, tail, tailB, tail, square, logTail, tailFirst, tailSecond,
-      2 * tail - 1, tailValues, nullptr, 0);
+      engine, keptTail, tailA, tail, tailB, tail, square, logTail, tailFirst,
+      tailSecond, 2 * tail - 1, tailValues, nullptr, 0);
   // c[k] = (c[k] - c[k+N]) + c[k+N], c[k+N] = tail product at k + L - 1.
   const double margin = kernels.convolve(
-      b, lenB, logCut - 1, tables, second, first, square, count, values,
-      tailValues + (tail - 1), std::min(count, tail));
+      b, lenB, logCut - 1, tables, second, spectrum.split, first, square, count,
+      values, tailValues + (tail - 1), std::min(count, tail));
   return std::max(margin, tailMargin);
 }

@@ -23,18 +23,22 @@ static_assert(kTwiddleBytes == std::size_t{1024} * 1024);
 constexpr double kTwiddleStep = std::numbers::pi / kFftTwiddleCount;
 static_assert(kTwiddleStep == 4.7936899621426287e-05);
 
-// The engine's one state record, process-wide like the engine itself.
+// The engine's one state record, process-wide like the engine itself, and
+// the blocks behind its buffers.
 constinit FftEngineState gEngine;
+struct EngineBlocks {
+  LocalBlock spectrumA, spectrumB, twiddles, work, planTables;
+};
+constinit EngineBlocks gBlocks;
 
-template <typename T>
-T* RequestBuffer(std::size_t bytes) {
-  return static_cast<T*>(PlatLocalAlloc(bytes, /*zeroed=*/false));
+// A block with room for `bytes` from its first aligned address.
+LocalBlock RequestBuffer(std::size_t bytes) {
+  return LocalBlock(bytes + kFftBufferAlignment - 1, /*zeroed=*/false);
 }
 
 template <typename T>
-void ReleaseBuffer(T** buffer) {
-  if (*buffer != nullptr) PlatLocalFree(*buffer);
-  *buffer = nullptr;
+T* AlignedBuffer(const LocalBlock& block) {
+  return block.AlignedAs<T>(kFftBufferAlignment);
 }
 
 // Every entry straight from sine and cosine of its own angle, so no error
@@ -72,19 +76,12 @@ std::int32_t OutputCount(std::int64_t lenA, std::int64_t lenB,
 // A negative length holds no digits.
 std::int32_t LoadedLength(std::int32_t len) { return std::max(len, 0); }
 
-const FftKernels* KernelsOf(FftKernelSet set) {
-  switch (set) {
-    case FftKernelSet::kPortable:
-      return &kFftKernelsPortable;
-#if DF_FFT_X86_KERNELS
-    case FftKernelSet::kAvx2Fma:
-      return &kFftKernelsAvx2;
-    case FftKernelSet::kAvx512:
-      return &kFftKernelsAvx512;
-#endif
-    default:
-      return nullptr;
+// The set's entry in the table, or null when this build lacks it.
+const FftKernelSetEntry* EntryOf(FftKernelSet set) {
+  for (const FftKernelSetEntry& entry : kFftKernelSetTable) {
+    if (entry.set == set) return &entry;
   }
+  return nullptr;
 }
 
 // Convolves, or writes zeros when an operand is empty, then walks the
@@ -116,23 +113,13 @@ std::int32_t FftMaxSize() noexcept { return gEngine.maxSize; }
 double FftLastRoundingMargin() noexcept { return gEngine.lastMargin; }
 
 bool FftKernelSetSupported(FftKernelSet set) noexcept {
-  switch (set) {
-    case FftKernelSet::kPortable:
-      return true;
-#if DF_FFT_X86_KERNELS
-    case FftKernelSet::kAvx2Fma:
-      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    case FftKernelSet::kAvx512:
-      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("fma");
-#endif
-    default:
-      return false;
-  }
+  const FftKernelSetEntry* entry = EntryOf(set);
+  return entry != nullptr && entry->processorRuns();
 }
 
 FftKernelSet FftUseKernelSet(FftKernelSet set) noexcept {
   if (FftKernelSetSupported(set)) {
-    gEngine.kernels = KernelsOf(set);
+    gEngine.kernels = EntryOf(set)->kernels;
     gEngine.kernelSet = set;
   }
   return gEngine.kernelSet;
@@ -142,35 +129,48 @@ FftKernelSet FftKernelSetInUse() noexcept { return gEngine.kernelSet; }
 
 bool InitFftTables() {
   // All five are requested before any is checked.
-  gEngine.spectrumA = RequestBuffer<FftComplex>(kSpectrumBytes);
-  gEngine.spectrumB = RequestBuffer<FftComplex>(kSpectrumBytes);
-  gEngine.twiddles = RequestBuffer<FftComplex>(kTwiddleBytes);
-  gEngine.work = RequestBuffer<FftComplex>(kSpectrumBytes);
-  gEngine.planTables = RequestBuffer<double>(kPlanTableBytes);
-  if (gEngine.spectrumA == nullptr || gEngine.spectrumB == nullptr ||
-      gEngine.twiddles == nullptr || gEngine.work == nullptr ||
-      gEngine.planTables == nullptr) {
+  gBlocks.spectrumA = RequestBuffer(kSpectrumBytes);
+  gBlocks.spectrumB = RequestBuffer(kSpectrumBytes);
+  gBlocks.twiddles = RequestBuffer(kTwiddleBytes);
+  gBlocks.work = RequestBuffer(kSpectrumBytes);
+  gBlocks.planTables = RequestBuffer(kPlanTableBytes);
+  if (gBlocks.spectrumA.Empty() || gBlocks.spectrumB.Empty() ||
+      gBlocks.twiddles.Empty() || gBlocks.work.Empty() ||
+      gBlocks.planTables.Empty()) {
     ReleaseFftTables();
     return false;
   }
+  gEngine.spectrumA = AlignedBuffer<FftComplex>(gBlocks.spectrumA);
+  gEngine.spectrumB = AlignedBuffer<FftComplex>(gBlocks.spectrumB);
+  gEngine.twiddles = AlignedBuffer<FftComplex>(gBlocks.twiddles);
+  gEngine.work = AlignedBuffer<FftComplex>(gBlocks.work);
+  gEngine.planTables = AlignedBuffer<double>(gBlocks.planTables);
+  gEngine.keptWhole = {};
+  gEngine.keptTail = {};
   FillTwiddles(gEngine.twiddles);
   BuildFftFixedTables(gEngine.planTables, gEngine.twiddles, &gEngine.tables);
   // The widest set the processor has; the portable one it always has.
-  for (FftKernelSet set : {FftKernelSet::kAvx512, FftKernelSet::kAvx2Fma,
-                           FftKernelSet::kPortable}) {
-    if (FftUseKernelSet(set) == set) break;
+  for (const FftKernelSetEntry& entry : kFftKernelSetTable) {
+    if (entry.runsTheProgram && FftUseKernelSet(entry.set) == entry.set) break;
   }
   gEngine.maxSize = kFftMaxPoints;
   return true;
 }
 
 void ReleaseFftTables() {
-  ReleaseBuffer(&gEngine.twiddles);
-  ReleaseBuffer(&gEngine.spectrumA);
-  ReleaseBuffer(&gEngine.spectrumB);
-  ReleaseBuffer(&gEngine.work);
-  ReleaseBuffer(&gEngine.planTables);
+  gBlocks.twiddles.Release();
+  gBlocks.spectrumA.Release();
+  gBlocks.spectrumB.Release();
+  gBlocks.work.Release();
+  gBlocks.planTables.Release();
+  gEngine.twiddles = nullptr;
+  gEngine.spectrumA = nullptr;
+  gEngine.spectrumB = nullptr;
+  gEngine.work = nullptr;
+  gEngine.planTables = nullptr;
   gEngine.tables = {};
+  gEngine.keptWhole = {};
+  gEngine.keptTail = {};
   gEngine.maxSize = 0;  // every later call is refused, buffers or not
 }
 

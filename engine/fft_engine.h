@@ -49,7 +49,8 @@ inline constexpr std::int32_t kFftTwiddleCount = kFftMaxPoints / 2;
 
 // Requests the engine's five buffers from the platform's local allocator
 // (both spectra, the twiddle table, the work buffer, the kernels' tables; all
-// five before any is checked), fills the twiddle table and the kernels'
+// five before any is checked; each 63 bytes longer than it needs, so that it
+// can start on a 64-byte boundary), fills the twiddle table and the kernels'
 // tables, and picks the widest kernel set the processor has. False when any
 // request failed: every buffer that was obtained is freed, FftMaxSize() is 0,
 // and no record is written.
@@ -71,11 +72,15 @@ void ReleaseFftTables();
 [[nodiscard]] double FftLastRoundingMargin() noexcept;
 
 // The kernel sets: the baseline, built for every target, and on x86-64 two
-// built for wider vector units. All give the same digits.
+// built for wider vector units. All give the same digits. The widest set's
+// source is also built for every target with its default instructions
+// (kLanes8), which InitFftTables never picks: it lets the tests run the
+// eight-lane code on any processor.
 enum class FftKernelSet : std::int8_t {
   kPortable,  // two-lane vectors with the target's default instructions
   kAvx2Fma,   // four lanes, AVX2 and FMA (x86-64 only)
   kAvx512,    // eight lanes, AVX-512F and FMA (x86-64 only)
+  kLanes8,    // eight lanes with the target's default instructions
 };
 
 // Whether this build has the set and the processor can run it.

@@ -25,13 +25,74 @@
 #include "engine/kernels/fft_kernels.h"
 #include "storage/digit.h"
 
+// ---- The kernel sets -------------------------------------------------------
+
+// Whether the processor has what a set's units were built for: the x86-64
+// sets need FMA and AVX2 (the eight-lane carry walk of both is built for
+// AVX2), the widest one AVX-512F besides.
+#if DF_FFT_X86_KERNELS
+inline bool ProcessorRunsAvx2Fma() {
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+inline bool ProcessorRunsAvx512() {
+  return ProcessorRunsAvx2Fma() && __builtin_cpu_supports("avx512f");
+}
+#endif
+inline bool ProcessorRunsPortable() { return true; }
+
+// Every kernel set this build has, widest first: InitFftTables picks the
+// first one the processor runs among those marked to run the program,
+// FftKernelSetSupported looks a set up here, and the engine's tests run once
+// per entry.
+struct FftKernelSetEntry {
+  const char* name;
+  const FftKernels* kernels;
+  bool (*processorRuns)();
+  FftKernelSet set;
+  bool runsTheProgram;  // false: for the tests only
+};
+inline constexpr FftKernelSetEntry kFftKernelSetTable[] = {
+#if DF_FFT_X86_KERNELS
+    {"Avx512", &kFftKernelsAvx512, ProcessorRunsAvx512, FftKernelSet::kAvx512,
+     true},
+    {"Avx2Fma", &kFftKernelsAvx2, ProcessorRunsAvx2Fma, FftKernelSet::kAvx2Fma,
+     true},
+#endif
+    {"Portable", &kFftKernelsPortable, ProcessorRunsPortable,
+     FftKernelSet::kPortable, true},
+    {"Lanes8", &kFftKernelsLanes8, ProcessorRunsPortable, FftKernelSet::kLanes8,
+     false},
+};
+
 // ---- The engine's state -------------------------------------------------
+
+// Every buffer and table starts on a boundary of this many bytes, a cache
+// line, so that no vector load straddles two lines.
+inline constexpr std::size_t kFftBufferAlignment = 64;
+
+// The forward spectrum of a product's first operand, kept in the upper half
+// of spectrumA, and that of its tail product's first operand (the wrapped
+// way), kept in the upper half of work, for the next product with the same
+// digits at the same size, such as a divisor that the steps of a division
+// multiply again and again. No transform reaches those halves but the tail
+// product's at the largest size, which ends what work keeps. The digits a
+// spectrum was made from are kept beside it and compared in full before it
+// is used, so a spectrum is reused only for exactly the same operand.
+// Transforms of up to kFftKeptMaxLogPoints points are kept.
+inline constexpr std::int32_t kFftKeptMaxLogPoints = kFftMaxLogPoints - 1;
+struct FftKeptSpectrum {
+  std::int32_t logPoints = -1;          // -1: nothing kept
+  std::int32_t len = 0;                 // digits it was made from
+  const FftKernels* kernels = nullptr;  // the set whose order it has
+};
 
 // Everything the engine keeps between calls; fft_engine.cpp holds the one
 // record and hands it to the other units. The buffers come from the
-// platform's local allocator and are null until InitFftTables succeeded.
+// platform's local allocator, aligned to kFftBufferAlignment, and are null
+// until InitFftTables succeeded.
 struct FftEngineState {
   FftComplex* spectrumA = nullptr;  // kFftMaxPoints values (2 MiB): scratch
+                                    // below, a kept spectrum above
   FftComplex* spectrumB = nullptr;  // kFftMaxPoints values (2 MiB): scratch
   FftComplex* twiddles = nullptr;   // kFftTwiddleCount values (1 MiB): entry
                                     // i is (cos, sin) of i times pi/65536
@@ -47,6 +108,10 @@ struct FftEngineState {
   const FftKernels* kernels = &kFftKernelsPortable;
   // The rounding margin of the last product or square.
   double lastMargin = 0.0;
+  // What the upper halves of spectrumA and work hold. ConvolveDigits keeps
+  // them up to date even for callers that see the engine read-only.
+  mutable FftKeptSpectrum keptWhole = {};
+  mutable FftKeptSpectrum keptTail = {};
 };
 
 // The engine's state as it is now, read-only, for the engine's tests and
@@ -66,7 +131,10 @@ ConvolutionWay ChooseConvolutionWay(std::int32_t lenA, std::int32_t lenB,
 // the given way with the engine's kernels in use. b == a with lenB == lenA
 // may be passed as a square, which saves a transform. Uses the engine's
 // buffers as scratch; values must not lie in them unless it is
-// FftValueScratch(engine). Returns the largest distance from its integer of
+// FftValueScratch(engine). A product (or tail product) whose operand has
+// the digits of a kept spectrum at its size uses that spectrum instead of
+// transforming the operand; one that transforms its first operand keeps
+// that spectrum instead. Returns the largest distance from its integer of
 // any value the transforms rounded (0 for the direct way).
 double ConvolveDigits(const FftEngineState& engine, ConvolutionWay way,
                       const Digit* a, std::int32_t lenA, const Digit* b,

@@ -159,7 +159,7 @@ void PlatSetLastError(std::uint32_t code);
 // the request failed; a move hands the block on and leaves the source empty.
 class LocalBlock {
  public:
-  LocalBlock() noexcept = default;
+  constexpr LocalBlock() noexcept = default;
   LocalBlock(std::size_t bytes, bool zeroed) noexcept
       : block_(PlatLocalAlloc(bytes, zeroed)) {}
   LocalBlock(const LocalBlock&) = delete;
@@ -181,6 +181,18 @@ class LocalBlock {
   template <typename T>
   [[nodiscard]] T* As() const noexcept {
     return static_cast<T*>(block_);
+  }
+  // The block as T from its first address that is a multiple of
+  // `alignment` (a power of two); null when empty. A block that must hold
+  // `bytes` from there is requested with alignment - 1 bytes more.
+  template <typename T>
+  [[nodiscard]] T* AlignedAs(std::size_t alignment) const noexcept {
+    if (block_ == nullptr) return nullptr;
+    const std::size_t skip =
+        (alignment - reinterpret_cast<std::uintptr_t>(block_) % alignment) %
+        alignment;
+    return static_cast<T*>(
+        static_cast<void*>(static_cast<char*>(block_) + skip));
   }
   // Gives the block back now instead of at the end of the owner's life.
   void Release() noexcept {

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/kernels/always_inline.h"
 #include "engine/kernels/fft_kernels.h"
 #include "storage/digit.h"
 
@@ -43,12 +44,12 @@ constexpr std::int32_t kDigitBase = 10;
 constexpr std::int32_t kLanes = CARRY_WALK_LANES;
 static_assert(kLanes == 4 || kLanes == 8);
 constexpr std::int32_t kVectorBytes = 4 * kLanes;
-typedef std::int32_t IntLanes __attribute__((vector_size(kVectorBytes)));
-typedef std::uint32_t UintLanes __attribute__((vector_size(kVectorBytes)));
-typedef float FloatLanes __attribute__((vector_size(kVectorBytes)));
-typedef std::int64_t PairLanes __attribute__((vector_size(kVectorBytes)));
-typedef std::int16_t ShortLanes __attribute__((vector_size(kVectorBytes)));
-typedef std::int8_t ByteLanes __attribute__((vector_size(kVectorBytes)));
+using IntLanes = std::int32_t __attribute__((vector_size(kVectorBytes)));
+using UintLanes = std::uint32_t __attribute__((vector_size(kVectorBytes)));
+using FloatLanes = float __attribute__((vector_size(kVectorBytes)));
+using PairLanes = std::int64_t __attribute__((vector_size(kVectorBytes)));
+using ShortLanes = std::int16_t __attribute__((vector_size(kVectorBytes)));
+using ByteLanes = std::int8_t __attribute__((vector_size(kVectorBytes)));
 
 // Sixteen stretches in as many vectors as that takes, enough independent
 // carry chains to hide the latency of a step. kBlock positions of each are
@@ -97,10 +98,6 @@ std::int32_t WalkStretch(const std::int32_t* values, std::int32_t low,
 
 // ---- Shuffles ------------------------------------------------------------
 
-// The small helpers below must melt into the loop that uses them: called as
-// functions they would pass whole vectors through memory.
-#define CARRY_WALK_INLINE [[gnu::always_inline]] inline
-
 // Every shuffle stays within each 16-byte part of the vectors, which the
 // wider instruction sets shuffle fastest.
 template <typename V>
@@ -111,11 +108,11 @@ constexpr std::int32_t kPartElements = 16 / sizeof(V{}[0]);
 // Element i of the result takes element Pick(i) of a, or of b counted from
 // kElements on.
 template <std::int32_t (*Pick)(std::int32_t), typename V, std::size_t... I>
-CARRY_WALK_INLINE V ShuffleOf(V a, V b, std::index_sequence<I...> /*i*/) {
+KERNEL_INLINE V ShuffleOf(V a, V b, std::index_sequence<I...> /*i*/) {
   return __builtin_shufflevector(a, b, Pick(static_cast<std::int32_t>(I))...);
 }
 template <std::int32_t (*Pick)(std::int32_t), typename V>
-CARRY_WALK_INLINE V Shuffle(V a, V b) {
+KERNEL_INLINE V Shuffle(V a, V b) {
   return ShuffleOf<Pick>(a, b, std::make_index_sequence<kElements<V>>());
 }
 
@@ -132,11 +129,11 @@ constexpr std::int32_t ZipHighIndex(std::int32_t i) {
   return ZipLowIndex<V>(i) + kPartElements<V> / 2;
 }
 template <typename V>
-CARRY_WALK_INLINE V ZipLow(V a, V b) {
+KERNEL_INLINE V ZipLow(V a, V b) {
   return Shuffle<ZipLowIndex<V>>(a, b);
 }
 template <typename V>
-CARRY_WALK_INLINE V ZipHigh(V a, V b) {
+KERNEL_INLINE V ZipHigh(V a, V b) {
   return Shuffle<ZipHighIndex<V>>(a, b);
 }
 
@@ -150,7 +147,7 @@ constexpr std::int32_t HalvesHighIndex(std::int32_t i) {
 
 // Transposes the kLanes x kLanes matrix whose rows are row[0..kLanes):
 // row[l][j] becomes row[j][l].
-CARRY_WALK_INLINE void Transpose(IntLanes* row) {
+KERNEL_INLINE void Transpose(IntLanes* row) {
   IntLanes t[kLanes];
   for (std::int32_t i = 0; i < kLanes; i += 2) {
     t[i] = ZipLow(row[i], row[i + 1]);
@@ -188,7 +185,7 @@ constexpr std::int32_t EvenIndex(std::int32_t i) {
 // The lanes of a, then b, cut to half their width within each part. Every
 // lane narrowed here holds a digit, so the x86 packs, which saturate, give
 // the same and take one instruction.
-CARRY_WALK_INLINE ShortLanes Narrow(IntLanes a, IntLanes b) {
+KERNEL_INLINE ShortLanes Narrow(IntLanes a, IntLanes b) {
 #if CARRY_WALK_LANES == 8 && defined(__AVX2__)
   return (ShortLanes)_mm256_packs_epi32((__m256i)a, (__m256i)b);
 #elif CARRY_WALK_LANES == 4 && defined(__SSE2__)
@@ -197,7 +194,7 @@ CARRY_WALK_INLINE ShortLanes Narrow(IntLanes a, IntLanes b) {
   return Shuffle<EvenIndex<ShortLanes>>((ShortLanes)a, (ShortLanes)b);
 #endif
 }
-CARRY_WALK_INLINE ByteLanes Narrow(ShortLanes a, ShortLanes b) {
+KERNEL_INLINE ByteLanes Narrow(ShortLanes a, ShortLanes b) {
 #if CARRY_WALK_LANES == 8 && defined(__AVX2__)
   return (ByteLanes)_mm256_packs_epi16((__m256i)a, (__m256i)b);
 #elif CARRY_WALK_LANES == 4 && defined(__SSE2__)
@@ -209,14 +206,14 @@ CARRY_WALK_INLINE ByteLanes Narrow(ShortLanes a, ShortLanes b) {
 
 // ---- The walk on lanes ---------------------------------------------------
 
-CARRY_WALK_INLINE IntLanes LoadLanes(const std::int32_t* p) {
+KERNEL_INLINE IntLanes LoadLanes(const std::int32_t* p) {
   IntLanes v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
 
 // One position of kLanes stretches: the digits, and the carries onward.
-CARRY_WALK_INLINE IntLanes StepLanes(IntLanes value, IntLanes* carry) {
+KERNEL_INLINE IntLanes StepLanes(IntLanes value, IntLanes* carry) {
   const IntLanes v = value + *carry;
   const FloatLanes tenth = __builtin_convertvector(v, FloatLanes) * 0.1f;
   *carry = __builtin_convertvector(tenth, IntLanes);
@@ -224,7 +221,7 @@ CARRY_WALK_INLINE IntLanes StepLanes(IntLanes value, IntLanes* carry) {
 }
 
 // Writes digit[j] lane l to out[l][j], j < kBlock.
-CARRY_WALK_INLINE void StoreTurned(const IntLanes* digit, Digit* const* out) {
+KERNEL_INLINE void StoreTurned(const IntLanes* digit, Digit* const* out) {
   static_assert(kBlock == 8);
   // Within each part p of low, byte 4j + l is digit[j] lane 4p + l; high
   // holds digit[j + 4] alike.
@@ -260,9 +257,8 @@ struct Lanes {
 // stretch l's values and out[l] its digits, from the top down; keeps the
 // digits when kKeep.
 template <bool kKeep>
-CARRY_WALK_INLINE void WalkBlock(const std::int32_t* const* row,
-                                 Digit* const* out, std::int32_t at,
-                                 Lanes* lanes) {
+KERNEL_INLINE void WalkBlock(const std::int32_t* const* row, Digit* const* out,
+                             std::int32_t at, Lanes* lanes) {
   // Local copies stay in registers: the loads below might alias *lanes.
   UintLanes range = lanes->range;
   IntLanes carry = lanes->carry;
@@ -377,6 +373,8 @@ void Walk(const std::int32_t* values, std::int32_t count, Digit* out) {
 }
 
 }  // namespace CARRY_WALK_NAMESPACE
+
+#undef KERNEL_INLINE
 
 void CARRY_WALK_NAME(const std::int32_t* values, std::int32_t count,
                      Digit* out) {

@@ -13,9 +13,11 @@
 // complex product, with no pass that untangles packed halves.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/fft_engine.h"
 #include "storage/digit.h"
 
 // A complex signal held split: real parts in one run, imaginary in another.
@@ -24,8 +26,12 @@ struct FftSplit {
   double* im;
 };
 
-// Complex points of the largest transform: 2^16 (131072 real values).
-inline constexpr std::int32_t kFftMaxLogPoints = 16;
+// log2 of the complex points of the largest transform, which holds
+// kFftMaxPoints real values in half as many points.
+static_assert(std::has_single_bit(static_cast<std::uint32_t>(kFftMaxPoints)));
+inline constexpr std::int32_t kFftMaxLogPoints =
+    std::bit_width(static_cast<std::uint32_t>(kFftMaxPoints)) - 2;
+static_assert((std::int32_t{2} << kFftMaxLogPoints) == kFftMaxPoints);
 
 // The fixed tables, built once at start (fft_tables.cpp). Each run is laid
 // out in groups of kFftTableGroup entries, the parts a kernel reads together
@@ -62,19 +68,20 @@ struct FftKernels {
   void (*forward)(const Digit* digits, std::int32_t len, std::int32_t logPoints,
                   const FftFixedTables& tables, FftSplit x);
   // The convolution's last step: weights and transforms the len digits like
-  // forward into scratch, multiplies them by product's points (left there by
-  // forward), transforms the product back in product, unweights and scales
-  // it, and writes values[k] = (position k rounded to the nearest integer) +
-  // add[k] for k < count (add[k] taken as 0 from addCount on); count <= 2M.
-  // For a square the digits go to product itself and are squared, and
-  // scratch is not used. Block by block, the second transform, the product
-  // and most of the way back run while the block is in the first-level
-  // cache. Returns the largest distance of an unrounded value from its
-  // integer; values may lie in scratch.
+  // forward into scratch, multiplies them by spectrum's points (left there
+  // by forward, and only read), transforms the product back in product,
+  // unweights and scales it, and writes values[k] = (position k rounded to
+  // the nearest integer) + add[k] for k < count (add[k] taken as 0 from
+  // addCount on); count <= 2M. spectrum may be product itself. For a square
+  // the digits go to product itself and are squared, and neither scratch nor
+  // spectrum is used. Block by block, the second transform, the product and
+  // most of the way back run while the block is in the first-level cache.
+  // Returns the largest distance of an unrounded value from its integer;
+  // values may lie in scratch.
   double (*convolve)(const Digit* digits, std::int32_t len,
                      std::int32_t logPoints, const FftFixedTables& tables,
-                     FftSplit scratch, FftSplit product, bool square,
-                     std::int32_t count, std::int32_t* values,
+                     FftSplit scratch, FftSplit spectrum, FftSplit product,
+                     bool square, std::int32_t count, std::int32_t* values,
                      const std::int32_t* add, std::int32_t addCount);
   // Writes out[0..count) by the carry walk over values: from position
   // count-1 down to 0, a carry that truncates toward zero, the last carry
@@ -95,6 +102,9 @@ void CarryWalkAvx2(const std::int32_t* values, std::int32_t count, Digit* out);
 
 // The baseline set, built for every target with its default flags.
 extern const FftKernels kFftKernelsPortable;
+// The eight-lane kernels built with every target's default flags, for the
+// tests only.
+extern const FftKernels kFftKernelsLanes8;
 #if DF_FFT_X86_KERNELS
 // Built with AVX2 and FMA enabled, and with AVX-512F enabled; used only when
 // the processor has them.

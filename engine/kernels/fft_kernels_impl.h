@@ -21,6 +21,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "engine/kernels/always_inline.h"
 #include "engine/kernels/fft_kernels.h"
 
 #ifndef FFT_LANES
@@ -34,17 +35,13 @@
     "FFT_KERNELS_NAMESPACE must be defined before including fft_kernels_impl.h"
 #endif
 
-// The small helpers below must melt into the loops that use them: called as
-// functions they would pass whole vectors through memory.
-#define FFT_INLINE inline __attribute__((always_inline))
-
 namespace FFT_KERNELS_NAMESPACE {
 
 constexpr std::ptrdiff_t kLanes = FFT_LANES;
-typedef double Vec __attribute__((vector_size(8 * FFT_LANES)));
-typedef std::int32_t IntVec __attribute__((vector_size(4 * FFT_LANES)));
-typedef std::int16_t ShortVec __attribute__((vector_size(2 * FFT_LANES)));
-typedef std::int8_t ByteVec __attribute__((vector_size(FFT_LANES)));
+using Vec = double __attribute__((vector_size(8 * FFT_LANES)));
+using IntVec = std::int32_t __attribute__((vector_size(4 * FFT_LANES)));
+using ShortVec = std::int16_t __attribute__((vector_size(2 * FFT_LANES)));
+using ByteVec = std::int8_t __attribute__((vector_size(FFT_LANES)));
 
 // Steps with spans up to this many points run block by block, so that a
 // block (32 KiB of doubles) stays in the first-level cache across them.
@@ -64,22 +61,22 @@ constexpr double kRoundingShift = 6755399441055744.0;
 template <typename T>
 T Load(const double* p);
 template <>
-FFT_INLINE double Load<double>(const double* p) {
+KERNEL_INLINE double Load<double>(const double* p) {
   return *p;
 }
 template <>
-FFT_INLINE Vec Load<Vec>(const double* p) {
+KERNEL_INLINE Vec Load<Vec>(const double* p) {
   Vec v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
-FFT_INLINE void Store(double* p, double v) { *p = v; }
-FFT_INLINE void Store(double* p, Vec v) { std::memcpy(p, &v, sizeof v); }
+KERNEL_INLINE void Store(double* p, double v) { *p = v; }
+KERNEL_INLINE void Store(double* p, Vec v) { std::memcpy(p, &v, sizeof v); }
 
 template <typename T>
 constexpr std::ptrdiff_t kWidth = sizeof(T) / sizeof(double);
 
-FFT_INLINE Vec Splat(double s) {
+KERNEL_INLINE Vec Splat(double s) {
   Vec v = {};
   for (std::ptrdiff_t l = 0; l < kLanes; ++l) v[l] = s;
   return v;
@@ -90,36 +87,36 @@ FFT_INLINE Vec Splat(double s) {
 // of a and b interleaved, and (four lanes or more) the even (EvenPairs) or
 // odd (OddPairs) pairs of lanes of a followed by those of b.
 #if FFT_LANES == 2
-FFT_INLINE Vec UnpackLow(Vec a, Vec b) {
+KERNEL_INLINE Vec UnpackLow(Vec a, Vec b) {
   return __builtin_shufflevector(a, b, 0, 2);
 }
-FFT_INLINE Vec UnpackHigh(Vec a, Vec b) {
+KERNEL_INLINE Vec UnpackHigh(Vec a, Vec b) {
   return __builtin_shufflevector(a, b, 1, 3);
 }
 #elif FFT_LANES == 4
-FFT_INLINE Vec UnpackLow(Vec a, Vec b) {
+KERNEL_INLINE Vec UnpackLow(Vec a, Vec b) {
   return __builtin_shufflevector(a, b, 0, 4, 2, 6);
 }
-FFT_INLINE Vec UnpackHigh(Vec a, Vec b) {
+KERNEL_INLINE Vec UnpackHigh(Vec a, Vec b) {
   return __builtin_shufflevector(a, b, 1, 5, 3, 7);
 }
-FFT_INLINE Vec EvenPairs(Vec a, Vec b) {
+KERNEL_INLINE Vec EvenPairs(Vec a, Vec b) {
   return __builtin_shufflevector(a, b, 0, 1, 4, 5);
 }
-FFT_INLINE Vec OddPairs(Vec a, Vec b) {
+KERNEL_INLINE Vec OddPairs(Vec a, Vec b) {
   return __builtin_shufflevector(a, b, 2, 3, 6, 7);
 }
 #elif FFT_LANES == 8
-FFT_INLINE Vec UnpackLow(Vec a, Vec b) {
+KERNEL_INLINE Vec UnpackLow(Vec a, Vec b) {
   return __builtin_shufflevector(a, b, 0, 8, 2, 10, 4, 12, 6, 14);
 }
-FFT_INLINE Vec UnpackHigh(Vec a, Vec b) {
+KERNEL_INLINE Vec UnpackHigh(Vec a, Vec b) {
   return __builtin_shufflevector(a, b, 1, 9, 3, 11, 5, 13, 7, 15);
 }
-FFT_INLINE Vec EvenPairs(Vec a, Vec b) {
+KERNEL_INLINE Vec EvenPairs(Vec a, Vec b) {
   return __builtin_shufflevector(a, b, 0, 1, 4, 5, 8, 9, 12, 13);
 }
-FFT_INLINE Vec OddPairs(Vec a, Vec b) {
+KERNEL_INLINE Vec OddPairs(Vec a, Vec b) {
   return __builtin_shufflevector(a, b, 2, 3, 6, 7, 10, 11, 14, 15);
 }
 #else
@@ -130,7 +127,7 @@ FFT_INLINE Vec OddPairs(Vec a, Vec b) {
 // unpacks row pairs, so each pair of lanes holds a column's two entries of
 // two rows; each later round, stride s, gathers the pairs of rows k and
 // k+s: the even pairs hold the columns of one half, the odd pairs the other.
-FFT_INLINE void Transpose(Vec* v) {
+KERNEL_INLINE void Transpose(Vec* v) {
   Vec next[kLanes];
   for (std::ptrdiff_t k = 0; k < kLanes; k += 2) {
     next[k] = UnpackLow(v[k], v[k + 1]);
@@ -157,28 +154,28 @@ struct Cx {
   T im;
 };
 template <typename T>
-FFT_INLINE Cx<T> operator+(Cx<T> a, Cx<T> b) {
+KERNEL_INLINE Cx<T> operator+(Cx<T> a, Cx<T> b) {
   return {a.re + b.re, a.im + b.im};
 }
 template <typename T>
-FFT_INLINE Cx<T> operator-(Cx<T> a, Cx<T> b) {
+KERNEL_INLINE Cx<T> operator-(Cx<T> a, Cx<T> b) {
   return {a.re - b.re, a.im - b.im};
 }
 template <typename T>
-FFT_INLINE Cx<T> operator*(Cx<T> a, Cx<T> b) {
+KERNEL_INLINE Cx<T> operator*(Cx<T> a, Cx<T> b) {
   return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
 }
 // a * conj(w), without forming conj(w).
 template <typename T>
-FFT_INLINE Cx<T> TimesConjugate(Cx<T> a, Cx<T> w) {
+KERNEL_INLINE Cx<T> TimesConjugate(Cx<T> a, Cx<T> w) {
   return {a.re * w.re + a.im * w.im, a.im * w.re - a.re * w.im};
 }
 template <typename T>
-FFT_INLINE Cx<T> TimesI(Cx<T> a) {
+KERNEL_INLINE Cx<T> TimesI(Cx<T> a) {
   return {-a.im, a.re};
 }
 template <typename T>
-FFT_INLINE Cx<T> TimesMinusI(Cx<T> a) {
+KERNEL_INLINE Cx<T> TimesMinusI(Cx<T> a) {
   return {a.im, -a.re};
 }
 
@@ -188,7 +185,7 @@ struct Quad {
 };
 
 template <typename T>
-FFT_INLINE void ForwardButterfly(Quad<T>& q, Cx<T> w1, Cx<T> w2, Cx<T> w3) {
+KERNEL_INLINE void ForwardButterfly(Quad<T>& q, Cx<T> w1, Cx<T> w2, Cx<T> w3) {
   const Cx<T> a0 = q.x[0] + q.x[2], a1 = q.x[0] - q.x[2];
   const Cx<T> b0 = q.x[1] + q.x[3], b1 = TimesI(q.x[1] - q.x[3]);
   q.x[0] = a0 + b0;
@@ -197,7 +194,7 @@ FFT_INLINE void ForwardButterfly(Quad<T>& q, Cx<T> w1, Cx<T> w2, Cx<T> w3) {
   q.x[3] = (a1 - b1) * w3;
 }
 template <typename T>
-FFT_INLINE void InverseButterfly(Quad<T>& q, Cx<T> w1, Cx<T> w2, Cx<T> w3) {
+KERNEL_INLINE void InverseButterfly(Quad<T>& q, Cx<T> w1, Cx<T> w2, Cx<T> w3) {
   const Cx<T> u1 = TimesConjugate(q.x[1], w2);
   const Cx<T> u2 = TimesConjugate(q.x[2], w1);
   const Cx<T> u3 = TimesConjugate(q.x[3], w3);
@@ -210,7 +207,7 @@ FFT_INLINE void InverseButterfly(Quad<T>& q, Cx<T> w1, Cx<T> w2, Cx<T> w3) {
 }
 // Span 4: every twiddle is 1.
 template <typename T>
-FFT_INLINE void ForwardButterfly(Quad<T>& q) {
+KERNEL_INLINE void ForwardButterfly(Quad<T>& q) {
   const Cx<T> a0 = q.x[0] + q.x[2], a1 = q.x[0] - q.x[2];
   const Cx<T> b0 = q.x[1] + q.x[3], b1 = TimesI(q.x[1] - q.x[3]);
   q.x[0] = a0 + b0;
@@ -219,7 +216,7 @@ FFT_INLINE void ForwardButterfly(Quad<T>& q) {
   q.x[3] = a1 - b1;
 }
 template <typename T>
-FFT_INLINE void InverseButterfly(Quad<T>& q) {
+KERNEL_INLINE void InverseButterfly(Quad<T>& q) {
   const Cx<T> a0 = q.x[0] + q.x[1], b0 = q.x[0] - q.x[1];
   const Cx<T> a1 = q.x[2] + q.x[3], b1 = TimesMinusI(q.x[2] - q.x[3]);
   q.x[0] = a0 + a1;
@@ -228,7 +225,7 @@ FFT_INLINE void InverseButterfly(Quad<T>& q) {
   q.x[3] = b0 - b1;
 }
 
-FFT_INLINE std::int32_t Log2(std::ptrdiff_t n) {
+KERNEL_INLINE std::int32_t Log2(std::ptrdiff_t n) {
   std::int32_t log = 0;
   while ((std::ptrdiff_t{1} << log) < n) ++log;
   return log;
@@ -238,15 +235,15 @@ FFT_INLINE std::int32_t Log2(std::ptrdiff_t n) {
 
 // w^(f*j) of a step, f = 1..3, as T (j .. j+width-1 for vectors).
 template <typename T>
-FFT_INLINE Cx<T> StepRoot(const double* run, std::ptrdiff_t f,
-                          std::ptrdiff_t j) {
+KERNEL_INLINE Cx<T> StepRoot(const double* run, std::ptrdiff_t f,
+                             std::ptrdiff_t j) {
   const double* at = run + StepRootAt(f, j);
   return {Load<T>(at), Load<T>(at + kFftTableGroup)};
 }
 
 // phi^j of a size's weights (j .. j+width-1 for vectors).
 template <typename T>
-FFT_INLINE Cx<T> Weight(const double* run, std::ptrdiff_t j) {
+KERNEL_INLINE Cx<T> Weight(const double* run, std::ptrdiff_t j) {
   const double* at = run + WeightAt(j);
   return {Load<T>(at), Load<T>(at + kFftTableGroup)};
 }
@@ -256,7 +253,7 @@ FFT_INLINE Cx<T> Weight(const double* run, std::ptrdiff_t j) {
 // step with a constant span reaches its 32 streams at constant offsets from
 // one pointer instead of taking a register for each.
 template <typename Step>
-FFT_INLINE void WithFixedSpan(std::ptrdiff_t span, Step step) {
+KERNEL_INLINE void WithFixedSpan(std::ptrdiff_t span, Step step) {
   switch (span) {
     case 2048:
       return step(std::integral_constant<std::ptrdiff_t, 2048>{});
@@ -466,7 +463,8 @@ void ScalarTransform(FftSplit x, std::ptrdiff_t points,
 
 // The transform of S points held as S vectors, lane l being block l.
 template <std::ptrdiff_t S, bool kForward>
-FFT_INLINE void TileTransform(Vec* re, Vec* im, const FftFixedTables& tables) {
+KERNEL_INLINE void TileTransform(Vec* re, Vec* im,
+                                 const FftFixedTables& tables) {
   constexpr std::ptrdiff_t kTail = S == 2 || S == 8 || S == 32 ? 2 : 4;
   auto step = [&](std::ptrdiff_t span) {
     const std::ptrdiff_t quarter = span / 4;
@@ -539,7 +537,7 @@ FFT_INLINE void TileTransform(Vec* re, Vec* im, const FftFixedTables& tables) {
 // Rows of one part of a tile (W blocks of S points from base) into S column
 // vectors, and back.
 template <std::ptrdiff_t S>
-FFT_INLINE void LoadTile(const double* base, Vec* columns) {
+KERNEL_INLINE void LoadTile(const double* base, Vec* columns) {
   for (std::ptrdiff_t half = 0; half < S / kLanes; ++half) {
     Vec* part = columns + half * kLanes;
     for (std::ptrdiff_t b = 0; b < kLanes; ++b) {
@@ -549,7 +547,7 @@ FFT_INLINE void LoadTile(const double* base, Vec* columns) {
   }
 }
 template <std::ptrdiff_t S>
-FFT_INLINE void StoreTile(double* base, Vec* columns) {
+KERNEL_INLINE void StoreTile(double* base, Vec* columns) {
   for (std::ptrdiff_t half = 0; half < S / kLanes; ++half) {
     Vec* part = columns + half * kLanes;
     Transpose(part);
@@ -578,12 +576,12 @@ void ForwardTiles(FftSplit x, std::ptrdiff_t points,
 }
 
 // For every tile: the forward transform of x's tile, its product with the
-// transposed tile of product (or its square when x is product), and the
-// inverse transform of that, stored back into product untransposed. The
-// product never leaves the registers.
+// transposed tile of spectrum (or its square when x is product), and the
+// inverse transform of that, stored into product untransposed. The product
+// never leaves the registers.
 template <std::ptrdiff_t S>
-void ProductTiles(FftSplit x, FftSplit product, std::ptrdiff_t points,
-                  const FftFixedTables& tables) {
+void ProductTiles(FftSplit x, FftSplit spectrum, FftSplit product,
+                  std::ptrdiff_t points, const FftFixedTables& tables) {
   constexpr std::ptrdiff_t kTilePoints = S * kLanes;
   const bool square = x.re == product.re;
   for (std::ptrdiff_t base = 0; base < points; base += kTilePoints) {
@@ -595,8 +593,8 @@ void ProductTiles(FftSplit x, FftSplit product, std::ptrdiff_t points,
       const Cx<Vec> p = {re[s], im[s]};
       const Cx<Vec> q =
           square ? p
-                 : Cx<Vec>{Load<Vec>(product.re + base + s * kLanes),
-                           Load<Vec>(product.im + base + s * kLanes)};
+                 : Cx<Vec>{Load<Vec>(spectrum.re + base + s * kLanes),
+                           Load<Vec>(spectrum.im + base + s * kLanes)};
       const Cx<Vec> r = p * q;
       re[s] = r.re;
       im[s] = r.im;
@@ -609,7 +607,7 @@ void ProductTiles(FftSplit x, FftSplit product, std::ptrdiff_t points,
 
 // The span of the tiles that end the steps of a block of `span` points:
 // kLanes or 2*kLanes, a power of 4 below span.
-FFT_INLINE std::ptrdiff_t TileSpanOf(std::ptrdiff_t span) {
+KERNEL_INLINE std::ptrdiff_t TileSpanOf(std::ptrdiff_t span) {
   std::ptrdiff_t tileSpan = span;
   while (tileSpan / 4 >= kLanes) tileSpan /= 4;
   return tileSpan;
@@ -628,23 +626,23 @@ void ForwardBlock(FftSplit x, std::ptrdiff_t span,
   }
 }
 
-// The forward steps of x's block, the product with product's block and the
+// The forward steps of x's block, the product with spectrum's block and the
 // inverse steps back up to `span`, in product, while the block is cached.
-void ProductBlock(FftSplit x, FftSplit product, std::ptrdiff_t span,
-                  const FftFixedTables& tables) {
+void ProductBlock(FftSplit x, FftSplit spectrum, FftSplit product,
+                  std::ptrdiff_t span, const FftFixedTables& tables) {
   const std::ptrdiff_t tileSpan = TileSpanOf(span);
   VectorSteps<true, true>(x, span, span, tileSpan * 4, tables);
   if (tileSpan == kLanes) {
-    ProductTiles<kLanes>(x, product, span, tables);
+    ProductTiles<kLanes>(x, spectrum, product, span, tables);
   } else {
-    ProductTiles<2 * kLanes>(x, product, span, tables);
+    ProductTiles<2 * kLanes>(x, spectrum, product, span, tables);
   }
   VectorSteps<false, true>(product, span, span, tileSpan * 4, tables);
 }
 
 // Spans above a cache block stream the whole signal; below, each block runs
 // all its remaining steps while it is in the first-level cache.
-FFT_INLINE std::ptrdiff_t CacheBlockOf(std::ptrdiff_t points) {
+KERNEL_INLINE std::ptrdiff_t CacheBlockOf(std::ptrdiff_t points) {
   std::ptrdiff_t block = points;
   while (block > kCacheBlockPoints) block /= 4;
   return block;
@@ -667,30 +665,34 @@ void ForwardTransform(FftSplit x, std::ptrdiff_t points,
   }
 }
 
-// product[k] *= x[k] for k < points; x may be product.
-void MultiplyPoints(FftSplit product, FftSplit x, std::ptrdiff_t points) {
+// product[k] = spectrum[k] * x[k] for k < points; x, spectrum or both may be
+// product.
+void MultiplyPoints(FftSplit product, FftSplit spectrum, FftSplit x,
+                    std::ptrdiff_t points) {
   for (std::ptrdiff_t k = 0; k < points; ++k) {
-    const Cx<double> p =
-        Cx<double>{product.re[k], product.im[k]} * Cx<double>{x.re[k], x.im[k]};
+    const Cx<double> p = Cx<double>{spectrum.re[k], spectrum.im[k]} *
+                         Cx<double>{x.re[k], x.im[k]};
     product.re[k] = p.re;
     product.im[k] = p.im;
   }
 }
 
-// x transformed forward, multiplied into product (which holds a forward
-// transform, or is x for a square) and product transformed back.
-void ProductTransform(FftSplit x, FftSplit product, std::ptrdiff_t points,
-                      const FftFixedTables& tables) {
+// x transformed forward, multiplied by spectrum (a forward transform, or x
+// itself for a square, when product is x) into product, and product
+// transformed back.
+void ProductTransform(FftSplit x, FftSplit spectrum, FftSplit product,
+                      std::ptrdiff_t points, const FftFixedTables& tables) {
   if (points < kVectorMinPoints) {
     ScalarTransform<true>(x, points, tables);
-    MultiplyPoints(product, x, points);
+    MultiplyPoints(product, spectrum, x, points);
     ScalarTransform<false>(product, points, tables);
     return;
   }
   const std::ptrdiff_t block = CacheBlockOf(points);
   VectorSteps<true, false>(x, points, points, block * 4, tables);
   for (std::ptrdiff_t base = 0; base < points; base += block) {
-    ProductBlock(Offset(x, base), Offset(product, base), block, tables);
+    ProductBlock(Offset(x, base), Offset(spectrum, base), Offset(product, base),
+                 block, tables);
   }
   VectorSteps<false, false>(product, points, points, block * 4, tables);
 }
@@ -698,8 +700,8 @@ void ProductTransform(FftSplit x, FftSplit product, std::ptrdiff_t points,
 // ---- Loading, product, way back ----------------------------------------
 
 // digits[from .. from+W) as doubles, zero at and beyond len.
-FFT_INLINE Vec DigitLanes(const Digit* digits, std::ptrdiff_t from,
-                          std::ptrdiff_t len) {
+KERNEL_INLINE Vec DigitLanes(const Digit* digits, std::ptrdiff_t from,
+                             std::ptrdiff_t len) {
   Vec v = {};
   if (from + kLanes <= len) {
     ByteVec bytes;
@@ -750,9 +752,9 @@ void Forward(const Digit* digits, std::int32_t len, std::int32_t logPoints,
 // Rounds W values, adds add[at..] (below addCount) and stores them at
 // values + at, at most `limit` of them; widens `margin` by their distances
 // from their integers.
-FFT_INLINE void RoundLanes(Vec v, std::ptrdiff_t at, std::ptrdiff_t limit,
-                           std::int32_t* values, const std::int32_t* add,
-                           std::ptrdiff_t addCount, Vec* margin) {
+KERNEL_INLINE void RoundLanes(Vec v, std::ptrdiff_t at, std::ptrdiff_t limit,
+                              std::int32_t* values, const std::int32_t* add,
+                              std::ptrdiff_t addCount, Vec* margin) {
   const Vec shift = Splat(kRoundingShift);
   const Vec rounded = (v + shift) - shift;
   Vec distance = v - rounded;
@@ -823,18 +825,19 @@ double RoundValues(FftSplit x, std::int32_t logPoints,
 
 double Convolve(const Digit* digits, std::int32_t len, std::int32_t logPoints,
                 const FftFixedTables& tables, FftSplit scratch,
-                FftSplit product, bool square, std::int32_t count,
-                std::int32_t* values, const std::int32_t* add,
-                std::int32_t addCount) {
+                FftSplit spectrum, FftSplit product, bool square,
+                std::int32_t count, std::int32_t* values,
+                const std::int32_t* add, std::int32_t addCount) {
   const FftSplit x = square ? product : scratch;
   WeightDigits(digits, len, logPoints, tables, x);
-  ProductTransform(x, product, std::ptrdiff_t{1} << logPoints, tables);
+  ProductTransform(x, square ? product : spectrum, product,
+                   std::ptrdiff_t{1} << logPoints, tables);
   return RoundValues(product, logPoints, tables, count, values, add, addCount);
 }
 
 }  // namespace FFT_KERNELS_NAMESPACE
 
-#undef FFT_INLINE
+#undef KERNEL_INLINE
 
 extern const FftKernels FFT_KERNELS_NAME = {FFT_KERNELS_NAMESPACE::Forward,
                                             FFT_KERNELS_NAMESPACE::Convolve,

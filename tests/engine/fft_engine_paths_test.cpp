@@ -1,8 +1,7 @@
 // The engine's inner paths against independent oracles, on every kernel set
 // this build and processor can run: each way to the convolution values
 // (direct, one whole transform, a cut transform plus its tail product) at
-// every transform size, the carry walk that runs stretches side by side, and
-// the whole pi result, which must be the same bytes on every set.
+// every transform size, and the carry walk that runs stretches side by side.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,8 +12,6 @@
 
 #include "engine/fft_engine.h"
 #include "engine/fft_engine_internal.h"
-#include "pi/compute_pi.h"
-#include "platform/platform.h"
 #include "tests/engine/kernel_set_test.h"
 #include "tests/support/test_env.h"
 
@@ -114,6 +111,25 @@ TEST_P(EnginePathsTest, WrappedProductsWithTailsOfEveryLength) {
   }
 }
 
+// A wrapped product keeps its first operand's spectrum and its tail
+// product's. The largest tail product fills the whole work buffer, kept
+// spectrum included: after it, the same operand must be transformed afresh,
+// not taken from what it overwrote.
+TEST_P(EnginePathsTest, KeptTailSpectrumDoesNotOutliveTheLargestTail) {
+  std::mt19937 rng(2718);
+  const Digits a = RandomDigits(&rng, 3000), b = RandomDigits(&rng, 2997);
+  const Digits c = RandomDigits(&rng, 2997);
+  ExpectWayExact(ConvolutionWay::kWrapped, a, b, false, 3000);
+  ExpectWayExact(ConvolutionWay::kWrapped, a, c, false, 3000);
+  // 65536 x 65536 cut at 65536: a tail of 65535 positions, the largest.
+  const Digits big = RandomDigits(&rng, 65536);
+  Values values(65536);
+  static_cast<void>(ConvolveDigits(FftEngineView(), ConvolutionWay::kWrapped,
+                                   big.data(), 65536, big.data(), 65536, true,
+                                   65536, values.data()));
+  ExpectWayExact(ConvolutionWay::kWrapped, a, b, false, 3000);
+}
+
 // A run of `value` (9 or -9) over [low, high) and a ten of the same sign at
 // high, which the walk meets first: a carry of 1 or -1 runs down the whole
 // run.
@@ -179,49 +195,11 @@ TEST_P(CarryWalkTest, MatchesThePlainWalk) {
   }
 }
 
-// ---- The whole result on every set ------------------------------------
-
-std::string* gFlushed = nullptr;
-
-void CaptureFlushed(PlatFile file) { *gFlushed = ContentOfOpenFile(file); }
-
-// The flushed result of a whole run with the given kernel set.
-std::string ResultWith(FftKernelSet set) {
-  std::string bytes;
-  gFlushed = &bytes;
-  FaultReset();
-  ScratchDir scratch;
-  StartFrame(scratch);
-  FaultOnFlush(CaptureFlushed);
-  bool ran = false;
-  if (InitFftTables() && FftUseKernelSet(set) == set) ran = ComputePi();
-  ReleaseFftTables();
-  StopFrame();
-  FaultReset();
-  gFlushed = nullptr;
-  EXPECT_TRUE(ran) << KernelSetName(set);
-  return bytes;
-}
-
-// The first fraction digits of pi, an oracle of their own; the other sets
-// must then give the portable set's bytes exactly, down to the last digits
-// that are no longer pi's.
-TEST(EngineResultTest, SameResultBytesOnEveryKernelSet) {
-  const std::string portable = ResultWith(FftKernelSet::kPortable);
-  ASSERT_EQ(portable.size(), 14998u);
-  const std::string pi = "0003141592653589793238462643383279502884197";
-  for (std::size_t k = 0; k < pi.size(); ++k) {
-    ASSERT_EQ(portable[k], pi[k] - '0') << "position " << k;
-  }
-  for (FftKernelSet set : kAllKernelSets) {
-    if (set == FftKernelSet::kPortable || !FftKernelSetSupported(set)) continue;
-    EXPECT_TRUE(ResultWith(set) == portable) << KernelSetName(set);
-  }
-}
-
 INSTANTIATE_TEST_SUITE_P(KernelSets, EnginePathsTest,
-                         testing::ValuesIn(kAllKernelSets), KernelSetParamName);
+                         testing::ValuesIn(KernelSetsOfThisBuild()),
+                         KernelSetParamName);
 INSTANTIATE_TEST_SUITE_P(KernelSets, CarryWalkTest,
-                         testing::ValuesIn(kAllKernelSets), KernelSetParamName);
+                         testing::ValuesIn(KernelSetsOfThisBuild()),
+                         KernelSetParamName);
 
 }  // namespace

@@ -214,6 +214,65 @@ TEST_P(FftProductTest, OutputMayBeEitherInput) {
       std::equal(expected.begin(), expected.begin() + 2999, square.begin()));
 }
 
+// The engine keeps the spectrum of a product's first operand and reuses it
+// for an operand with the same digits at the same size. A run of products
+// in which one operand comes back, in either place, between others that
+// differ from it in one digit, in length, in size, by a square in between,
+// or by a change of kernel set, must each match the oracle.
+TEST_P(FftProductTest, RepeatedOperandsMatchTheOracle) {
+  std::mt19937 rng(31);
+  const Digits d = RandomDigits(&rng, 3000);
+  Digits oneDigitOff = d;
+  oneDigitOff[1234] = static_cast<Digit>(oneDigitOff[1234] == 9 ? 8 : 9);
+  const Digits shorter(d.begin(), d.end() - 1);
+  const Digits x = RandomDigits(&rng, 2997), y = RandomDigits(&rng, 2997);
+  struct Step {
+    const Digits* a;
+    const Digits* b;
+    std::int32_t maxOut;
+    bool switchSet;  // d times x with the portable set first, then back
+    const char* what;
+  };
+  const Step steps[] = {
+      {&d, &x, 3000, false, "d first, cut"},
+      {&d, &y, 3000, false, "d again"},
+      {&x, &d, 3000, false, "d second"},
+      {&oneDigitOff, &y, 3000, false, "one digit off"},
+      {&d, &x, 3000, false, "d back"},
+      {&shorter, &x, 3000, false, "one digit shorter"},
+      {&d, &y, 5996, false, "d at the full product's size"},
+      {&d, &x, 3000, false, "d cut again"},
+      {&d, &y, 3000, true, "d after the kernel set changed"},
+  };
+  for (const Step& step : steps) {
+    if (step.switchSet) {
+      EXPECT_EQ(FftUseKernelSet(FftKernelSet::kPortable),
+                FftKernelSet::kPortable);
+      ASSERT_EQ(EngineProduct(d, x, 3000, 6000),
+                OracleProduct(d, x, 3000, 6000));
+      EXPECT_EQ(FftUseKernelSet(GetParam()), GetParam());
+    }
+    const std::size_t size = BufferFor(step.a->size(), step.b->size());
+    ASSERT_EQ(EngineProduct(*step.a, *step.b, step.maxOut, size),
+              OracleProduct(*step.a, *step.b, step.maxOut, size))
+        << step.what;
+    // A square between two products leaves what was kept alone.
+    const Digits square = EngineSquare(x, 3000, 6000);
+    ASSERT_EQ(square, OracleProduct(x, x, 3000, 6000)) << step.what;
+  }
+  // As the long multiplication calls it: the first operand's own buffer
+  // takes the product, and the next call brings the same digits back.
+  Digits buffer(6000, kUntouched);
+  for (int round = 0; round < 3; ++round) {
+    std::copy(d.begin(), d.end(), buffer.begin());
+    ASSERT_TRUE(
+        MulUseFFT(buffer.data(), 3000, x.data(), 2997, buffer.data(), 3000));
+    const Digits expected = OracleProduct(d, x, 3000, 3000);
+    ASSERT_TRUE(std::equal(expected.begin(), expected.end(), buffer.begin()))
+        << "round " << round;
+  }
+}
+
 TEST_P(FftProductTest, SquareIsTheProductWithItself) {
   std::mt19937 rng(3);
   std::vector<std::size_t> lengths;
@@ -233,7 +292,7 @@ TEST_P(FftProductTest, SquareIsTheProductWithItself) {
 // Strings of nines at the sizes the computation uses and at the largest
 // transform: every digit matches, and the unrounded values stay far from
 // their integers (reported as a test property and on stdout).
-TEST_P(FftProductTest, NinesAtFullSizeStayExactWithMargin) {
+TEST_P(FftProductTest, NinesAndTensAtFullSizeStayExactWithMargin) {
   struct Case {
     const char* name;
     std::int32_t lenA;
@@ -252,25 +311,31 @@ TEST_P(FftProductTest, NinesAtFullSizeStayExactWithMargin) {
   ASSERT_EQ(UniformConvolution(9, 10000, 10000),
             ExactConvolution(Digits(10000, 9), Digits(10000, 9)));
 
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const bool square = c.lenB == 0;
-    const std::int32_t lenB = square ? c.lenA : c.lenB;
-    const std::vector<std::int64_t> exact = UniformConvolution(9, c.lenA, lenB);
-    const std::size_t size = BufferFor(c.lenA, lenB);
-    Digits expected(size, kUntouched);
-    CarryWalk(exact, c.maxOut, &expected);
+  // All nines, and all tens, the largest digit callers pass.
+  for (const Digit digit : {Digit{9}, Digit{10}}) {
+    for (const Case& c : cases) {
+      const std::string name = std::string(c.name) + "_of_" +
+                               std::to_string(static_cast<int>(digit));
+      SCOPED_TRACE(name);
+      const bool square = c.lenB == 0;
+      const std::int32_t lenB = square ? c.lenA : c.lenB;
+      const std::vector<std::int64_t> exact =
+          UniformConvolution(digit, c.lenA, lenB);
+      const std::size_t size = BufferFor(c.lenA, lenB);
+      Digits expected(size, kUntouched);
+      CarryWalk(exact, c.maxOut, &expected);
 
-    const Digits nines(c.lenA, 9), ninesB(lenB, 9);
-    const Digits out = square ? EngineSquare(nines, c.maxOut, size)
-                              : EngineProduct(nines, ninesB, c.maxOut, size);
-    EXPECT_EQ(out, expected);
+      const Digits a(c.lenA, digit), b(lenB, digit);
+      const Digits out = square ? EngineSquare(a, c.maxOut, size)
+                                : EngineProduct(a, b, c.maxOut, size);
+      EXPECT_EQ(out, expected);
 
-    const double margin = FftLastRoundingMargin();
-    EXPECT_LT(margin, 1e-6);
-    RecordProperty(std::string("margin_") + c.name, std::to_string(margin));
-    std::printf("rounding margin %s (%s): %.3g\n", c.name,
-                KernelSetName(GetParam()).c_str(), margin);
+      const double margin = FftLastRoundingMargin();
+      EXPECT_LT(margin, 1e-6);
+      RecordProperty("margin_" + name, std::to_string(margin));
+      std::printf("rounding margin %s (%s): %.3g\n", name.c_str(),
+                  KernelSetName(GetParam()).c_str(), margin);
+    }
   }
 }
 
@@ -318,6 +383,7 @@ TEST_P(FftProductTest, NegativeLengthIsAnEmptyString) {
 }
 
 INSTANTIATE_TEST_SUITE_P(KernelSets, FftProductTest,
-                         testing::ValuesIn(kAllKernelSets), KernelSetParamName);
+                         testing::ValuesIn(KernelSetsOfThisBuild()),
+                         KernelSetParamName);
 
 }  // namespace

@@ -88,10 +88,15 @@ TEST_F(FftTablesTest, BuildsFiveUnclearedBuffersAndDirectTwiddles) {
     const void* const buffers[] = {engine.spectrumA, engine.spectrumB,
                                    engine.twiddles, engine.work,
                                    engine.planTables};
+    // Each buffer starts on the first cache-line boundary of its block,
+    // which has room for that much more.
     for (std::size_t i = 0; i < 5; ++i) {
-      EXPECT_EQ(gRequests[i].bytes, expectedBytes[i]) << "request " << i;
+      EXPECT_EQ(gRequests[i].bytes, expectedBytes[i] + 63) << "request " << i;
       EXPECT_FALSE(gRequests[i].zeroed) << "request " << i;
-      EXPECT_EQ(gRequests[i].block, buffers[i]) << "request " << i;
+      const auto block = reinterpret_cast<std::uintptr_t>(gRequests[i].block);
+      const auto buffer = reinterpret_cast<std::uintptr_t>(buffers[i]);
+      EXPECT_EQ(buffer % 64, 0u) << "request " << i;
+      EXPECT_TRUE(buffer >= block && buffer - block < 64) << "request " << i;
     }
   }
   EXPECT_EQ(FftMaxSize(), 131072);

@@ -1,26 +1,29 @@
-// A fixture that runs each engine test once per kernel set: the frame is
-// started, the tables built and the set chosen; a set the build or the
-// processor lacks is skipped.
+// A fixture that runs each engine test once per kernel set of the build
+// (instantiate it with KernelSetsOfThisBuild()): the frame is started, the
+// tables built and the set chosen; a set the processor lacks is skipped.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/fft_engine.h"
+#include "engine/fft_engine_internal.h"
 #include "tests/support/test_env.h"
 
-inline constexpr FftKernelSet kAllKernelSets[] = {
-    FftKernelSet::kPortable, FftKernelSet::kAvx2Fma, FftKernelSet::kAvx512};
+// Every set this build has, from the engine's table of them.
+inline std::vector<FftKernelSet> KernelSetsOfThisBuild() {
+  std::vector<FftKernelSet> sets;
+  for (const FftKernelSetEntry& entry : kFftKernelSetTable) {
+    sets.push_back(entry.set);
+  }
+  return sets;
+}
 
 inline std::string KernelSetName(FftKernelSet set) {
-  switch (set) {
-    case FftKernelSet::kPortable:
-      return "Portable";
-    case FftKernelSet::kAvx2Fma:
-      return "Avx2Fma";
-    case FftKernelSet::kAvx512:
-      return "Avx512";
+  for (const FftKernelSetEntry& entry : kFftKernelSetTable) {
+    if (entry.set == set) return entry.name;
   }
   return "Unknown";
 }
