@@ -58,7 +58,9 @@ struct PlatformCalls {
   // Positioned transfers. They move all n bytes or stop early only at the end
   // of the file (read) or on an error; *moved tells how many bytes moved. The
   // result is false when the call failed; a short transfer without an error
-  // returns true with *moved < n.
+  // returns true with *moved < n, and a read that ended so leaves the
+  // system's end-of-file code as the last-error code (EIO on POSIX,
+  // ERROR_HANDLE_EOF on Windows).
   bool (*readAt)(PlatFile file, std::uint64_t offset, void* buffer,
                  std::uint32_t n, std::uint32_t* moved);
   bool (*writeAt)(PlatFile file, std::uint64_t offset, const void* buffer,

@@ -65,6 +65,7 @@ struct SystemCodes {
   std::uint32_t shortCopy;     // a copy wrote fewer bytes than it read
   std::uint32_t notPlainFile;  // refused: no regular file
   std::uint32_t secondName;    // refused: another name leads to the file
+  std::uint32_t endOfFile;     // a read ended before all bytes asked for
 };
 extern const SystemCodes kCodes;
 

@@ -207,7 +207,7 @@ void SetLastError(std::uint32_t code) { errno = static_cast<int>(code); }
 
 bool IsNameExists(std::uint32_t code) { return code == EEXIST; }
 
-const SystemCodes kCodes = {EBADF, EIO, EINVAL, EMLINK};
+const SystemCodes kCodes = {EBADF, EIO, EINVAL, EMLINK, EIO};
 
 }  // namespace platsys
 

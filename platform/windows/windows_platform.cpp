@@ -248,7 +248,8 @@ bool IsNameExists(std::uint32_t code) {
 }
 
 const SystemCodes kCodes = {ERROR_INVALID_HANDLE, ERROR_WRITE_FAULT,
-                            ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED};
+                            ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED,
+                            ERROR_HANDLE_EOF};
 
 }  // namespace platsys
 
