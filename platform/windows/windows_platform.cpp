@@ -4,12 +4,6 @@
 // Every call is the wide (W) form; names cross the layer as UTF-16 and reach
 // the system unchanged. GetLastError() is the last-error code and is handed
 // back unchanged.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include "platform/platform.h"
