@@ -206,7 +206,7 @@ bool PlatGetProgramPath(PlatChar* buffer, std::uint32_t capacity) {
   return Calls().getProgramPath(buffer, capacity);
 }
 bool PlatIsDirectory(const PlatChar* name) { return Calls().isDirectory(name); }
-void PlatGetLocalTime(PlatLocalTime* out) { Calls().localTime(out); }
+bool PlatGetLocalTime(PlatLocalTime* out) { return Calls().localTime(out); }
 std::int64_t PlatCalendarSeconds() { return Calls().calendarSeconds(); }
 void* PlatLocalAlloc(std::size_t bytes, bool zeroed) {
   return Calls().localAlloc(bytes, zeroed);

@@ -95,8 +95,9 @@ struct PlatformCalls {
   // True when the name exists and is a directory.
   bool (*isDirectory)(const PlatChar* name);
 
-  // Clock.
-  void (*localTime)(PlatLocalTime* out);
+  // Clock. The local time fails (with the platform's code, nothing of *out
+  // promised) when the system cannot tell it.
+  bool (*localTime)(PlatLocalTime* out);
   std::int64_t (*calendarSeconds)();
 
   // Local memory: large fixed buffers (the pool arena, transform buffers).
@@ -144,7 +145,7 @@ void PlatClose(PlatFile file);
 [[nodiscard]] bool PlatCreateDirectory(const PlatChar* name);
 [[nodiscard]] bool PlatGetProgramPath(PlatChar* buffer, std::uint32_t capacity);
 [[nodiscard]] bool PlatIsDirectory(const PlatChar* name);
-void PlatGetLocalTime(PlatLocalTime* out);
+[[nodiscard]] bool PlatGetLocalTime(PlatLocalTime* out);
 [[nodiscard]] std::int64_t PlatCalendarSeconds();
 [[nodiscard]] void* PlatLocalAlloc(std::size_t bytes, bool zeroed);
 void PlatLocalFree(void* block);

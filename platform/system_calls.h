@@ -49,7 +49,7 @@ bool RemoveFile(const PlatChar* name);
 bool MakeDirectory(const PlatChar* name);
 bool GetProgramPath(PlatChar* buffer, std::uint32_t capacity);
 bool IsDirectory(const PlatChar* name);
-void LocalTime(PlatLocalTime* out);
+bool LocalTime(PlatLocalTime* out);
 std::int64_t CalendarSeconds();
 void* LocalAlloc(std::size_t bytes, bool zeroed);
 void LocalFree(void* block);

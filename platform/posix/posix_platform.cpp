@@ -172,11 +172,13 @@ bool IsDirectory(const PlatChar* name) {
          S_ISDIR(info.st_mode);
 }
 
-void LocalTime(PlatLocalTime* out) {
+// Both steps can fail (localtime_r with EOVERFLOW for a time its calendar
+// cannot hold); then nothing of *out is promised.
+bool LocalTime(PlatLocalTime* out) {
   struct timespec now;
-  ::clock_gettime(CLOCK_REALTIME, &now);
+  if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
   struct tm local;
-  ::localtime_r(&now.tv_sec, &local);
+  if (::localtime_r(&now.tv_sec, &local) == nullptr) return false;
   out->year = static_cast<std::uint16_t>(local.tm_year + 1900);
   out->month = static_cast<std::uint16_t>(local.tm_mon + 1);
   out->dayOfWeek = static_cast<std::uint16_t>(local.tm_wday);
@@ -185,6 +187,7 @@ void LocalTime(PlatLocalTime* out) {
   out->minute = static_cast<std::uint16_t>(local.tm_min);
   out->second = static_cast<std::uint16_t>(local.tm_sec);
   out->milliseconds = static_cast<std::uint16_t>(now.tv_nsec / 1000000);
+  return true;
 }
 
 std::int64_t CalendarSeconds() {

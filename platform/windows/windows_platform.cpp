@@ -190,7 +190,8 @@ bool IsDirectory(const PlatChar* name) {
          (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-void LocalTime(PlatLocalTime* out) {
+// GetLocalTime cannot fail.
+bool LocalTime(PlatLocalTime* out) {
   SYSTEMTIME now{};
   GetLocalTime(&now);
   out->year = now.wYear;
@@ -201,6 +202,7 @@ void LocalTime(PlatLocalTime* out) {
   out->minute = now.wMinute;
   out->second = now.wSecond;
   out->milliseconds = now.wMilliseconds;
+  return true;
 }
 
 // FILETIME counts 100-nanosecond ticks from 1601-01-01; calendar seconds
