@@ -272,7 +272,7 @@ RunOutcome RunWholeComputationIn(const ScratchDir& scratch,
   const std::uint32_t held = gWorkPool.ready ? setup.largeSlotsHeld : 0;
   HoldLargeSlots(held);
   gPhase = RunPhase::kEntry;
-  outcome.exitCode = RunEntry();
+  outcome.exitCode = RunEntry(gWorkPool.ready != 0);
   gPhase = RunPhase::kNone;
 
   for (int k = 0; k < static_cast<int>(FaultCall::kCount); ++k) {
