@@ -18,7 +18,7 @@ void EndSilentlyOnTerminate() { std::set_terminate(AbortWithoutAWord); }
 
 // A clean-up that cannot be registered is skipped: the end of the process
 // closes the log and gives the arena back all the same.
-bool StartUpProgram() {
+bool StartUpProgram() noexcept {
   EndSilentlyOnTerminate();
   OpenDiagLog();
   static_cast<void>(std::atexit(CloseDiagLog));
