@@ -7,12 +7,21 @@
 static_assert(std::endian::native == std::endian::little,
               "log records are written in host byte order");
 
-DiagLog& TheDiagLog() {
+namespace {
+
+// The process's one log.
+struct DiagLog {
+  Text16 openError;  // why opening failed; empty when it opened
+  PlatFile file = kInvalidFile;
+  LogOpenStatus openStatus = LogOpenStatus::kOpen;
+};
+
+// Made on first use, so that start-up code in any translation unit finds it
+// ready whatever the order of static initialisers.
+DiagLog& TheLog() {
   static DiagLog log;
   return log;
 }
-
-namespace {
 
 constexpr char16_t kProgramName[] = u"Digitforge";
 constexpr char16_t kLogFolderName[] = u"log";
@@ -53,15 +62,39 @@ Text16 LogFilePath(const Text16& name) {
 
 // Remembers why the log stays silent. The file, when one was opened, is
 // closed after the platform's code has been read.
-void RecordOpenFailure(PlatFile file, std::int32_t status,
+void RecordOpenFailure(PlatFile file, LogOpenStatus status,
                        std::u16string_view format) {
-  TheDiagLog().openStatus = status;
-  TheDiagLog().errorText =
+  TheLog().openStatus = status;
+  TheLog().openError =
       FormatText(format, {static_cast<std::int32_t>(PlatLastError())});
   if (file != kInvalidFile) PlatClose(file);
 }
 
+void KeepOpen(PlatFile file) {
+  TheLog().file = file;
+  TheLog().openStatus = LogOpenStatus::kOpen;
+}
+
 constexpr char16_t kCreateFailed[] = u"CreateFile failed LastErrorCode=%ld";
+
+// Starts the emptied log with its byte-order mark. Part of a mark (a
+// file-size limit of one byte lets FF through) would leave a file that reads
+// as neither a log nor nothing, so it is cut off again: a log whose mark did
+// not reach it whole is as empty as one that nothing reached.
+[[nodiscard]] bool WriteMark(PlatFile file) {
+  std::uint32_t written = 0;
+  // What counts is whether the whole mark reached the file.
+  static_cast<void>(
+      PlatWrite(file, kByteOrderMark, sizeof kByteOrderMark, &written));
+  if (written == sizeof kByteOrderMark) return true;
+  if (written > 0) {
+    const std::uint32_t code = PlatLastError();
+    // When the cut fails too, nothing more can be done for the file.
+    static_cast<void>(PlatSetFileSize(file, 0));
+    PlatSetLastError(code);
+  }
+  return false;
+}
 
 // Opens the day's log for this run and starts it afresh with the byte-order
 // mark. The file is opened without being emptied, then held exclusively: a
@@ -74,17 +107,17 @@ void CreateLogFile(const Text16& path) {
   const PlatFile file = PlatOpenFile(path.c_str(), PlatCreate::kOpenAlways,
                                      PlatShare::kReadWrite);
   if (file == kInvalidFile) {
-    RecordOpenFailure(file, kLogCreateFailed, kCreateFailed);
+    RecordOpenFailure(file, LogOpenStatus::kCreateFailed, kCreateFailed);
     return;
   }
   if (!PlatHoldExclusive(file) || !PlatIsSoleRegularFile(file) ||
       !PlatSetFileSize(file, 0)) {
-    RecordOpenFailure(file, kLogCreateFailed, kCreateFailed);
+    RecordOpenFailure(file, LogOpenStatus::kCreateFailed, kCreateFailed);
     return;
   }
   std::uint64_t size;
   if (!PlatFileSize(file, &size)) {
-    RecordOpenFailure(file, kLogSizeFailed,
+    RecordOpenFailure(file, LogOpenStatus::kSizeFailed,
                       u"GetFileSize failed LastErrorCode=%ld");
     return;
   }
@@ -92,42 +125,42 @@ void CreateLogFile(const Text16& path) {
     // Records go after what is there; one that cannot seek writes where it
     // stands, which is no reason to keep the log silent.
     static_cast<void>(PlatSeekToEnd(file));
-    TheDiagLog().logFile = file;
-    TheDiagLog().openStatus = kLogOpen;
+    KeepOpen(file);
     return;
   }
-  std::uint32_t written = 0;
-  // What counts is whether the whole mark reached the file.
-  static_cast<void>(
-      PlatWrite(file, kByteOrderMark, sizeof kByteOrderMark, &written));
-  if (written < sizeof kByteOrderMark) {
-    RecordOpenFailure(file, kLogMarkFailed,
+  if (!WriteMark(file)) {
+    RecordOpenFailure(file, LogOpenStatus::kMarkFailed,
                       u"WriteFile failed LastErrorCode=%ld");
     return;
   }
-  TheDiagLog().logFile = file;
-  TheDiagLog().openStatus = kLogOpen;
+  KeepOpen(file);
 }
 
 }  // namespace
 
+// The log is named after the weekday; a clock that cannot tell it leaves no
+// name to open, so the run is silent as when the log cannot be opened.
 void OpenDiagLog() {
+  CloseDiagLog();
+  TheLog().openError.clear();
   PlatLocalTime now{};
-  PlatGetLocalTime(&now);
-  TheDiagLog().errorText.clear();
-  TheDiagLog().logFile = kInvalidFile;
-  TheDiagLog().logFileName =
+  if (!PlatGetLocalTime(&now)) {
+    RecordOpenFailure(kInvalidFile, LogOpenStatus::kNotNamed,
+                      u"GetLocalTime failed LastErrorCode=%ld");
+    return;
+  }
+  const Text16 name =
       FormatText(u"%s-%d.log", {kProgramName, std::int32_t{now.dayOfWeek}});
-  CreateLogFile(LogFilePath(TheDiagLog().logFileName));
+  CreateLogFile(LogFilePath(name));
 }
 
 // A silent log is never written: no call is made on the invalid handle.
 void WriteLogRecord(std::u16string_view message, std::uint32_t comCode,
                     std::uint32_t externalCode) {
-  if (TheDiagLog().logFile == kInvalidFile) return;
+  const PlatFile file = TheLog().file;
+  if (file == kInvalidFile) return;
   const Text16 record = FormatText(
       kLogRecordFormat, {comCode, std::uint32_t{0}, externalCode, message});
-  const PlatFile file = TheDiagLog().logFile;
   std::uint32_t written = 0;
   const auto bytes =
       static_cast<std::uint32_t>((record.size() + 1) * sizeof(char16_t));
@@ -145,6 +178,12 @@ void WriteLogRecord(std::u16string_view message, std::uint32_t comCode,
 }
 
 void CloseDiagLog() {
-  if (TheDiagLog().logFile != kInvalidFile) PlatClose(TheDiagLog().logFile);
-  TheDiagLog().logFile = kInvalidFile;
+  if (TheLog().file != kInvalidFile) PlatClose(TheLog().file);
+  TheLog().file = kInvalidFile;
 }
+
+LogOpenStatus DiagLogOpenStatus() { return TheLog().openStatus; }
+
+const Text16& DiagLogOpenError() { return TheLog().openError; }
+
+PlatFile DiagLogFile() { return TheLog().file; }

@@ -24,30 +24,21 @@ inline constexpr char16_t kLogRecordFormat[] =
     u"Com info code:0x%lX,Api info code:0x%lX,External info code:0x%lX,"
     u"External information:\r\n%s\r\n\r\n";
 
-// What became of opening the log. Nothing in the program reads it; the log
-// only remembers why it is silent.
-enum LogOpenStatus : std::int32_t {
-  kLogOpen = 0,
-  kLogCreateFailed = 1,
-  kLogSizeFailed = 2,
-  kLogMarkFailed = 3,
+// What became of opening the log. Nothing in the program acts on it: a log
+// that did not open only leaves the run silent. Tests ask for it.
+enum class LogOpenStatus : std::uint8_t {
+  kOpen,
+  kNotNamed,      // the local time for the weekday in its name was not told
+  kCreateFailed,  // not opened, held, judged a sole regular file or emptied
+  kSizeFailed,    // its size after emptying was not told
+  kMarkFailed,    // its byte-order mark did not reach it whole
 };
-
-struct DiagLog {
-  Text16 errorText;    // why opening failed; empty when it opened
-  Text16 logFileName;  // "Digitforge-<weekday>.log"
-  PlatFile logFile = kInvalidFile;
-  std::int32_t openStatus = kLogOpen;
-};
-
-// The process's one log, made on first use, so that start-up code in any
-// translation unit finds it ready whatever the order of static initialisers.
-DiagLog& TheDiagLog();
 
 // Opens the log at start-up, by its path, without changing the working
-// directory. Never fails the program: a log that cannot be opened, held,
-// emptied safely or started with its mark is closed again and leaves every
-// later record silent.
+// directory; a log this process still has open is closed first. Never fails
+// the program: a log that cannot be named, opened, held, emptied safely or
+// started with its mark is closed again, keeps none of its mark, and leaves
+// every later record silent.
 void OpenDiagLog();
 // Appends one record. A record that cannot be written whole is lost without
 // notice and leaves none of its bytes in the log.
@@ -59,3 +50,12 @@ inline void WriteLogRecord(const LogMessage& message,
   WriteLogRecord(message.text, comCode, message.externalCode);
 }
 void CloseDiagLog();
+
+// The log's state, for whoever must look at it (tests, fault sweeps); only
+// the functions above change it.
+[[nodiscard]] LogOpenStatus DiagLogOpenStatus();
+// Why the last opening failed ("CreateFile failed LastErrorCode=13"); empty
+// when it opened.
+[[nodiscard]] const Text16& DiagLogOpenError();
+// The open log, or kInvalidFile while the run is silent.
+[[nodiscard]] PlatFile DiagLogFile();

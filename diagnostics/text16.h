@@ -2,9 +2,11 @@
 // and their printf-style formatting.
 //
 // Texts live on the process heap through the platform. Running out of memory
-// for a text is the one fatal end of the program: the process stops at once,
-// without its shutdown steps, because a record or a name it cannot form leaves
-// nothing sensible to go on with.
+// for a text is one of the program's two fatal ends (the other is a failure of
+// the run-time that nothing catches, such as memory for converting a file
+// name, which start-up's terminate handler turns into the same abort): the
+// process stops at once, without its shutdown steps, because a record or a
+// name it cannot form leaves nothing sensible to go on with.
 #pragma once
 
 #include <cstdint>

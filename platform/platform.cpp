@@ -25,13 +25,20 @@ bool TransferAll(std::uint32_t n, std::uint32_t* moved, Step step) {
   return true;
 }
 
+// A read that meets the end of the file before n bytes is no failure of the
+// call, but the caller that needed them reports the last-error code: it is
+// set to the system's end-of-file code then, instead of whatever an earlier
+// call left behind.
 bool NativeReadAt(PlatFile file, std::uint64_t offset, void* buffer,
                   std::uint32_t n, std::uint32_t* moved) {
   auto* bytes = static_cast<char*>(buffer);
-  return TransferAll(n, moved, [&](std::uint32_t done, std::uint32_t* now) {
-    return platsys::ReadOnceAt(file, offset + done, bytes + done, n - done,
-                               now);
-  });
+  const bool read =
+      TransferAll(n, moved, [&](std::uint32_t done, std::uint32_t* now) {
+        return platsys::ReadOnceAt(file, offset + done, bytes + done, n - done,
+                                   now);
+      });
+  if (read && *moved < n) platsys::SetLastError(platsys::kCodes.endOfFile);
+  return read;
 }
 
 bool NativeWriteAt(PlatFile file, std::uint64_t offset, const void* buffer,
@@ -199,7 +206,7 @@ bool PlatGetProgramPath(PlatChar* buffer, std::uint32_t capacity) {
   return Calls().getProgramPath(buffer, capacity);
 }
 bool PlatIsDirectory(const PlatChar* name) { return Calls().isDirectory(name); }
-void PlatGetLocalTime(PlatLocalTime* out) { Calls().localTime(out); }
+bool PlatGetLocalTime(PlatLocalTime* out) { return Calls().localTime(out); }
 std::int64_t PlatCalendarSeconds() { return Calls().calendarSeconds(); }
 void* PlatLocalAlloc(std::size_t bytes, bool zeroed) {
   return Calls().localAlloc(bytes, zeroed);

@@ -58,7 +58,9 @@ struct PlatformCalls {
   // Positioned transfers. They move all n bytes or stop early only at the end
   // of the file (read) or on an error; *moved tells how many bytes moved. The
   // result is false when the call failed; a short transfer without an error
-  // returns true with *moved < n.
+  // returns true with *moved < n, and a read that ended so leaves the
+  // system's end-of-file code as the last-error code (EIO on POSIX,
+  // ERROR_HANDLE_EOF on Windows).
   bool (*readAt)(PlatFile file, std::uint64_t offset, void* buffer,
                  std::uint32_t n, std::uint32_t* moved);
   bool (*writeAt)(PlatFile file, std::uint64_t offset, const void* buffer,
@@ -93,8 +95,9 @@ struct PlatformCalls {
   // True when the name exists and is a directory.
   bool (*isDirectory)(const PlatChar* name);
 
-  // Clock.
-  void (*localTime)(PlatLocalTime* out);
+  // Clock. The local time fails (with the platform's code, nothing of *out
+  // promised) when the system cannot tell it.
+  bool (*localTime)(PlatLocalTime* out);
   std::int64_t (*calendarSeconds)();
 
   // Local memory: large fixed buffers (the pool arena, transform buffers).
@@ -142,7 +145,7 @@ void PlatClose(PlatFile file);
 [[nodiscard]] bool PlatCreateDirectory(const PlatChar* name);
 [[nodiscard]] bool PlatGetProgramPath(PlatChar* buffer, std::uint32_t capacity);
 [[nodiscard]] bool PlatIsDirectory(const PlatChar* name);
-void PlatGetLocalTime(PlatLocalTime* out);
+[[nodiscard]] bool PlatGetLocalTime(PlatLocalTime* out);
 [[nodiscard]] std::int64_t PlatCalendarSeconds();
 [[nodiscard]] void* PlatLocalAlloc(std::size_t bytes, bool zeroed);
 void PlatLocalFree(void* block);

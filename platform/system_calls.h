@@ -49,7 +49,7 @@ bool RemoveFile(const PlatChar* name);
 bool MakeDirectory(const PlatChar* name);
 bool GetProgramPath(PlatChar* buffer, std::uint32_t capacity);
 bool IsDirectory(const PlatChar* name);
-void LocalTime(PlatLocalTime* out);
+bool LocalTime(PlatLocalTime* out);
 std::int64_t CalendarSeconds();
 void* LocalAlloc(std::size_t bytes, bool zeroed);
 void LocalFree(void* block);
@@ -65,6 +65,7 @@ struct SystemCodes {
   std::uint32_t shortCopy;     // a copy wrote fewer bytes than it read
   std::uint32_t notPlainFile;  // refused: no regular file
   std::uint32_t secondName;    // refused: another name leads to the file
+  std::uint32_t endOfFile;     // a read ended before all bytes asked for
 };
 extern const SystemCodes kCodes;
 

@@ -5,11 +5,10 @@
 #include "diagnostics/diag_log.h"
 #include "engine/fft_engine.h"
 #include "pi/compute_pi.h"
-#include "storage/work_pool.h"
 
-std::int32_t RunEntry() {
+std::int32_t RunEntry(bool startedWhole) {
   WriteLogRecord(kEnterEntryMessage);
-  if (!WorkPoolReady()) return kExitNoMemory;
+  if (!startedWhole) return kExitNoMemory;
   if (!InitFftTables()) {
     WriteLogRecord(kExitEntryMessage);
     return kExitNoMemory;

@@ -6,11 +6,8 @@
 #include "program/startup.h"
 
 namespace {
-bool StartUpOnce() noexcept {
-  StartUpProgram();
-  return true;
-}
-const bool gStarted = StartUpOnce();
+// Whether start-up left the run all it needs, kept for the entry function.
+const bool gStartedWhole = StartUpProgram();
 }  // namespace
 
-int main() { return gStarted ? RunEntry() : kExitNoMemory; }
+int main() { return RunEntry(gStartedWhole); }

@@ -18,10 +18,11 @@ void EndSilentlyOnTerminate() { std::set_terminate(AbortWithoutAWord); }
 
 // A clean-up that cannot be registered is skipped: the end of the process
 // closes the log and gives the arena back all the same.
-void StartUpProgram() {
+bool StartUpProgram() noexcept {
   EndSilentlyOnTerminate();
   OpenDiagLog();
   static_cast<void>(std::atexit(CloseDiagLog));
   InitWorkPool();
   static_cast<void>(std::atexit(ReleaseWorkPool));
+  return WorkPoolReady();
 }

@@ -1,8 +1,8 @@
 // The POSIX backend of the platform layer: the per-system primitives of
 // system_calls.h on POSIX calls. Only POSIX code belongs here.
 //
-// errno is the last-error code and is handed back unchanged. A call that a
-// signal interrupts (EINTR) is made again.
+// errno is the last-error code and is handed back unchanged. Every call that a
+// signal can interrupt (EINTR) goes through RetryOnSignal and is made again.
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -17,6 +17,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/posix_names.h"
+#include "platform/posix/retry_on_signal.h"
 #include "platform/system_calls.h"
 
 namespace {
@@ -40,14 +41,11 @@ void IgnoreFileSizeSignalOnce() {
   (void)ignored;
 }
 
-// Makes a read or write call again while a signal interrupts it; one call's
-// byte count, or false with errno.
+// One read or write call, made again while a signal interrupts it; its byte
+// count, or false with errno.
 template <typename Call>
 bool Once(std::uint32_t* moved, Call call) {
-  ssize_t r;
-  do {
-    r = call();
-  } while (r < 0 && errno == EINTR);
+  const ssize_t r = RetryOnSignal(call);
   if (r < 0) {
     *moved = 0;
     return false;
@@ -88,10 +86,8 @@ PlatFile OpenFile(const PlatChar* name, PlatCreate how, PlatShare) {
       break;
   }
   const std::string path = PosixPathFromUtf16(name);
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags, 0666);
-  } while (fd < 0 && errno == EINTR);
+  const int fd =
+      RetryOnSignal([&] { return ::open(path.c_str(), flags, 0666); });
   return fd < 0 ? kInvalidFile : fd;
 }
 
@@ -131,30 +127,30 @@ bool FileSize(PlatFile file, std::uint64_t* size) {
   return true;
 }
 
-bool Flush(PlatFile file) { return ::fsync(Fd(file)) == 0; }
+bool Flush(PlatFile file) {
+  return RetryOnSignal([&] { return ::fsync(Fd(file)); }) == 0;
+}
 
 bool SetFileSize(PlatFile file, std::uint64_t size) {
-  int r;
-  do {
-    r = ::ftruncate(Fd(file), static_cast<off_t>(size));
-  } while (r != 0 && errno == EINTR);
-  return r == 0;
+  return RetryOnSignal([&] {
+           return ::ftruncate(Fd(file), static_cast<off_t>(size));
+         }) == 0;
 }
 
 // An advisory lock: every one of our processes asks for it before it writes,
 // and readers are never kept out.
 bool HoldExclusive(PlatFile file) {
-  int r;
-  do {
-    r = ::flock(Fd(file), LOCK_EX | LOCK_NB);
-  } while (r != 0 && errno == EINTR);
-  return r == 0;
+  return RetryOnSignal([&] { return ::flock(Fd(file), LOCK_EX | LOCK_NB); }) ==
+         0;
 }
 
+// Never made again (see RetryOnSignal): the descriptor is gone either way.
 void Close(PlatFile file) { ::close(Fd(file)); }
 
+// An interrupted unlink is made again, so the file does not stay behind.
 bool RemoveFile(const PlatChar* name) {
-  return ::unlink(PosixPathFromUtf16(name).c_str()) == 0;
+  const std::string path = PosixPathFromUtf16(name);
+  return RetryOnSignal([&] { return ::unlink(path.c_str()); }) == 0;
 }
 
 bool MakeDirectory(const PlatChar* name) {
@@ -176,11 +172,13 @@ bool IsDirectory(const PlatChar* name) {
          S_ISDIR(info.st_mode);
 }
 
-void LocalTime(PlatLocalTime* out) {
+// Both steps can fail (localtime_r with EOVERFLOW for a time its calendar
+// cannot hold); then nothing of *out is promised.
+bool LocalTime(PlatLocalTime* out) {
   struct timespec now;
-  ::clock_gettime(CLOCK_REALTIME, &now);
+  if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
   struct tm local;
-  ::localtime_r(&now.tv_sec, &local);
+  if (::localtime_r(&now.tv_sec, &local) == nullptr) return false;
   out->year = static_cast<std::uint16_t>(local.tm_year + 1900);
   out->month = static_cast<std::uint16_t>(local.tm_mon + 1);
   out->dayOfWeek = static_cast<std::uint16_t>(local.tm_wday);
@@ -189,6 +187,7 @@ void LocalTime(PlatLocalTime* out) {
   out->minute = static_cast<std::uint16_t>(local.tm_min);
   out->second = static_cast<std::uint16_t>(local.tm_sec);
   out->milliseconds = static_cast<std::uint16_t>(now.tv_nsec / 1000000);
+  return true;
 }
 
 std::int64_t CalendarSeconds() {
@@ -211,7 +210,7 @@ void SetLastError(std::uint32_t code) { errno = static_cast<int>(code); }
 
 bool IsNameExists(std::uint32_t code) { return code == EEXIST; }
 
-const SystemCodes kCodes = {EBADF, EIO, EINVAL, EMLINK};
+const SystemCodes kCodes = {EBADF, EIO, EINVAL, EMLINK, EIO};
 
 }  // namespace platsys
 

@@ -4,12 +4,6 @@
 // Every call is the wide (W) form; names cross the layer as UTF-16 and reach
 // the system unchanged. GetLastError() is the last-error code and is handed
 // back unchanged.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include "platform/platform.h"
@@ -196,7 +190,8 @@ bool IsDirectory(const PlatChar* name) {
          (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-void LocalTime(PlatLocalTime* out) {
+// GetLocalTime cannot fail.
+bool LocalTime(PlatLocalTime* out) {
   SYSTEMTIME now{};
   GetLocalTime(&now);
   out->year = now.wYear;
@@ -207,6 +202,7 @@ void LocalTime(PlatLocalTime* out) {
   out->minute = now.wMinute;
   out->second = now.wSecond;
   out->milliseconds = now.wMilliseconds;
+  return true;
 }
 
 // FILETIME counts 100-nanosecond ticks from 1601-01-01; calendar seconds
@@ -248,7 +244,8 @@ bool IsNameExists(std::uint32_t code) {
 }
 
 const SystemCodes kCodes = {ERROR_INVALID_HANDLE, ERROR_WRITE_FAULT,
-                            ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED};
+                            ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED,
+                            ERROR_HANDLE_EOF};
 
 }  // namespace platsys
 

@@ -49,8 +49,8 @@ class DiagLogTest : public ::testing::Test {
 
 TEST_F(DiagLogTest, WritesMarkAndRecordsByteForByte) {
   OpenDiagLog();
-  EXPECT_EQ(TheDiagLog().openStatus, kLogOpen);
-  EXPECT_TRUE(TheDiagLog().errorText.empty());
+  EXPECT_EQ(DiagLogOpenStatus(), LogOpenStatus::kOpen);
+  EXPECT_TRUE(DiagLogOpenError().empty());
   WriteLogRecord(u"ReadFile() function fail", 5, 1);
   WriteLogRecord(u"Enter _tmain() function", 0, 0);
   CloseDiagLog();
@@ -164,32 +164,31 @@ TEST_F(DiagLogTest, FallsBackWhenTheProgramPathIsUnknown) {
 
 // A run holds the day's log while it runs. A second run started meanwhile
 // finds it held and stays silent, as if the log could not be opened, instead
-// of emptying it and writing over the first run's records.
+// of emptying it and writing over the first run's records. Here the first
+// run's hold is taken through the backend, as another process would.
 TEST_F(DiagLogTest, ASecondRunLeavesTheLogOfTheRunThatHoldsItAlone) {
   OpenDiagLog();
   WriteLogRecord(u"first run", 0, 1);
-  const PlatFile firstRun = TheDiagLog().logFile;
-  TheDiagLog().logFile = kInvalidFile;
+  CloseDiagLog();
+  const std::string firstRun = ReadWholeFile("log/Digitforge-3.log");
+  const PlatFile held = PlatformNative().openFile(
+      u"log/Digitforge-3.log", PlatCreate::kExisting, PlatShare::kReadWrite);
+  ASSERT_NE(held, kInvalidFile);
+  ASSERT_TRUE(PlatformNative().holdExclusive(held));
 
   OpenDiagLog();
-  EXPECT_EQ(TheDiagLog().openStatus, kLogCreateFailed);
-  EXPECT_EQ(
-      TheDiagLog().errorText.rfind(u"CreateFile failed LastErrorCode=", 0), 0u);
+  EXPECT_EQ(DiagLogOpenStatus(), LogOpenStatus::kCreateFailed);
+  EXPECT_EQ(DiagLogOpenError().rfind(u"CreateFile failed LastErrorCode=", 0),
+            0u);
+  EXPECT_EQ(DiagLogFile(), kInvalidFile);
   WriteLogRecord(u"second run", 0, 1);
   CloseDiagLog();
-
-  TheDiagLog().logFile = firstRun;
-  WriteLogRecord(u"first run again", 0, 1);
-  CloseDiagLog();
-  bool bomOk;
-  EXPECT_EQ(ParseLogBytes(ReadWholeFile("log/Digitforge-3.log"), &bomOk),
-            (std::vector<LogRecord>{ErrorRecord(u"first run"),
-                                    ErrorRecord(u"first run again")}));
-  EXPECT_TRUE(bomOk);
+  EXPECT_EQ(ReadWholeFile("log/Digitforge-3.log"), firstRun);
 
   // Once the first run has closed it, the next run empties it as usual.
+  PlatformNative().close(held);
   OpenDiagLog();
-  EXPECT_EQ(TheDiagLog().openStatus, kLogOpen);
+  EXPECT_EQ(DiagLogOpenStatus(), LogOpenStatus::kOpen);
   CloseDiagLog();
   EXPECT_EQ(ReadWholeFile("log/Digitforge-3.log"), "\xFF\xFE");
 }
@@ -224,7 +223,7 @@ TEST_F(DiagLogTest, RefusesALinkPlantedUnderTheLogName) {
     WriteLogRecord(u"lost", 0, 1);
     CloseDiagLog();
     EXPECT_EQ(ReadWholeFile("victim.txt"), "precious");
-    EXPECT_EQ(TheDiagLog().openStatus, kLogCreateFailed);
+    EXPECT_EQ(DiagLogOpenStatus(), LogOpenStatus::kCreateFailed);
     fs::remove("log/Digitforge-3.log");
     fs::remove("victim.txt");
   }
@@ -241,7 +240,7 @@ TEST_F(DiagLogTest, MakesNothingThroughADanglingLinkOrADirectoryThere) {
     WriteLogRecord(u"lost", 0, 1);
     CloseDiagLog();
     EXPECT_FALSE(fs::exists("missing.txt"));
-    EXPECT_EQ(TheDiagLog().openStatus, kLogCreateFailed);
+    EXPECT_EQ(DiagLogOpenStatus(), LogOpenStatus::kCreateFailed);
     fs::remove(logName);
   } else {
     std::cout << "[ skipped ] no symbolic link can be planted that this "
@@ -253,53 +252,71 @@ TEST_F(DiagLogTest, MakesNothingThroughADanglingLinkOrADirectoryThere) {
   CloseDiagLog();
   EXPECT_TRUE(fs::is_directory(logName));
   EXPECT_TRUE(fs::is_empty(logName));
-  EXPECT_EQ(TheDiagLog().openStatus, kLogCreateFailed);
+  EXPECT_EQ(DiagLogOpenStatus(), LogOpenStatus::kCreateFailed);
 }
 
 struct OpenFailureCase {
   FaultCall call;
   bool shortWrite;
-  std::int32_t status;
+  LogOpenStatus status;
   const char16_t* text;
 };
 
 // Every way the opening can fail leaves the reason behind and the run silent:
-// no record reaches the file, which holds at most part of its mark.
+// no record reaches the file, and neither does any of its mark, even one
+// whose first byte got through (a file-size limit of one byte): the log is
+// then as empty as one that nothing reached.
 TEST_F(DiagLogTest, AFailedOpeningIsRememberedAndLeavesRecordsSilent) {
   const OpenFailureCase cases[] = {
-      {FaultCall::kOpenFile, false, kLogCreateFailed,
+      {FaultCall::kOpenFile, false, LogOpenStatus::kCreateFailed,
        u"CreateFile failed LastErrorCode=13"},
-      {FaultCall::kHoldExclusive, false, kLogCreateFailed,
+      {FaultCall::kHoldExclusive, false, LogOpenStatus::kCreateFailed,
        u"CreateFile failed LastErrorCode=13"},
-      {FaultCall::kIsSoleRegularFile, false, kLogCreateFailed,
+      {FaultCall::kIsSoleRegularFile, false, LogOpenStatus::kCreateFailed,
        u"CreateFile failed LastErrorCode=13"},
-      {FaultCall::kSetFileSize, false, kLogCreateFailed,
+      {FaultCall::kSetFileSize, false, LogOpenStatus::kCreateFailed,
        u"CreateFile failed LastErrorCode=13"},
-      {FaultCall::kFileSize, false, kLogSizeFailed,
+      {FaultCall::kFileSize, false, LogOpenStatus::kSizeFailed,
        u"GetFileSize failed LastErrorCode=13"},
-      {FaultCall::kWrite, false, kLogMarkFailed,
+      {FaultCall::kWrite, false, LogOpenStatus::kMarkFailed,
        u"WriteFile failed LastErrorCode=13"},
-      {FaultCall::kWrite, true, kLogMarkFailed,
+      {FaultCall::kWrite, true, LogOpenStatus::kMarkFailed,
        u"WriteFile failed LastErrorCode=13"},
   };
   for (const OpenFailureCase& c : cases) {
-    SCOPED_TRACE(Utf8(c.text));
+    SCOPED_TRACE(Utf8(c.text) + (c.shortWrite ? " (short)" : ""));
     if (c.shortWrite) {
       FaultShortNth(c.call, 1, 1, 13);
     } else {
       FaultFailNth(c.call, 1, 13);
     }
     OpenDiagLog();
-    EXPECT_EQ(TheDiagLog().openStatus, c.status);
-    EXPECT_EQ(TheDiagLog().errorText, Text16(c.text));
-    EXPECT_EQ(TheDiagLog().logFile, kInvalidFile);
+    EXPECT_EQ(DiagLogOpenStatus(), c.status);
+    EXPECT_EQ(DiagLogOpenError(), Text16(c.text));
+    EXPECT_EQ(DiagLogFile(), kInvalidFile);
     WriteLogRecord(u"lost", 0, 1);
     CloseDiagLog();
-    EXPECT_LT(ReadWholeFile("log/Digitforge-3.log").size(), 2u);
+    EXPECT_EQ(ReadWholeFile("log/Digitforge-3.log"), "");
     FaultReset();
     FaultFixProgramPath(ProgramPathIn(scratch_));
     FixWeekday(3);
   }
+}
+
+// The weekday names the log. A clock that cannot tell the local time leaves
+// no name to open: the run is silent and no file is made under a name made
+// of whatever the time record held.
+TEST_F(DiagLogTest, AClockThatCannotTellTheWeekdayLeavesTheRunSilent) {
+  FaultFailLocalTime(75);  // EOVERFLOW's number on Linux; any code will do
+  OpenDiagLog();
+  EXPECT_EQ(DiagLogOpenStatus(), LogOpenStatus::kNotNamed);
+  EXPECT_EQ(DiagLogOpenError(),
+            Text16(u"GetLocalTime failed LastErrorCode=75"));
+  EXPECT_EQ(DiagLogFile(), kInvalidFile);
+  WriteLogRecord(u"lost", 0, 1);
+  CloseDiagLog();
+  EXPECT_FALSE(fs::exists("log"));
+  EXPECT_TRUE(fs::is_empty(fs::current_path()));
 }
 
 TEST_F(DiagLogTest, RecordsAfterAFailedCreationGoNowhere) {

@@ -26,9 +26,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   FaultPlatformInstall();
-  StartUpProgram();
+  const bool startedWhole = StartUpProgram();
   FaultOnFlush(CaptureFlushed);
-  const std::int32_t code = RunEntry();
+  const std::int32_t code = RunEntry(startedWhole);
   std::FILE* out = std::fopen(argv[1], "wb");
   if (out == nullptr) return 2;
   const bool written =

@@ -119,8 +119,8 @@ std::uint32_t BlockRounded(std::size_t count) {
 // Bytes in the log so far.
 std::uint64_t LogBytes() {
   std::uint64_t bytes = 0;
-  if (TheDiagLog().logFile != kInvalidFile) {
-    PlatformNative().fileSize(TheDiagLog().logFile, &bytes);
+  if (DiagLogFile() != kInvalidFile) {
+    PlatformNative().fileSize(DiagLogFile(), &bytes);
   }
   return bytes;
 }
@@ -132,7 +132,7 @@ bool OverflowRecordedSince(std::uint64_t from) {
   if (to <= from) return false;
   std::u16string text((to - from) / 2, u'\0');
   std::uint32_t moved = 0;
-  PlatformNative().readAt(TheDiagLog().logFile, from, text.data(),
+  PlatformNative().readAt(DiagLogFile(), from, text.data(),
                           static_cast<std::uint32_t>(text.size() * 2), &moved);
   return text.find(u"Error:Data overflow") != std::u16string::npos;
 }

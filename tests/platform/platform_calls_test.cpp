@@ -3,6 +3,7 @@
 // system.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -58,6 +59,16 @@ TEST_F(PlatformCallsTest, ATakenNameIsAClashTheCallerCanTellApart) {
   EXPECT_FALSE(Native().isNameExists(Native().lastError()));
 }
 
+// The system's end-of-file code, which a read that ends early leaves.
+#ifdef _WIN32
+constexpr std::uint32_t kEndOfFileCode = 38;  // ERROR_HANDLE_EOF
+#else
+constexpr std::uint32_t kEndOfFileCode = EIO;
+#endif
+
+// A read cut short by the end of the file is no failure of the call, but the
+// caller that needed the bytes logs the last-error code: it is the end-of-file
+// code then, never whatever an earlier call left behind.
 TEST_F(PlatformCallsTest, PositionedTransfersStopOnlyAtTheEndOfTheFile) {
   const PlatFile file = Open(u"digits.by", PlatCreate::kNew);
   ASSERT_NE(file, kInvalidFile);
@@ -66,11 +77,16 @@ TEST_F(PlatformCallsTest, PositionedTransfersStopOnlyAtTheEndOfTheFile) {
   EXPECT_EQ(moved, 6u);
   EXPECT_EQ(SizeOf(file), 9u);
 
+  const std::uint32_t leftOver = 17;
   char buffer[16] = {};
+  Native().setLastError(leftOver);
   ASSERT_TRUE(Native().readAt(file, 5, buffer, 16, &moved));
   EXPECT_EQ(std::string(buffer, moved), "cdef");  // short only at the end
+  EXPECT_EQ(Native().lastError(), kEndOfFileCode);
+  Native().setLastError(leftOver);
   ASSERT_TRUE(Native().readAt(file, 9, buffer, 4, &moved));
   EXPECT_EQ(moved, 0u);  // at the end: nothing, and no failure
+  EXPECT_EQ(Native().lastError(), kEndOfFileCode);
   ASSERT_TRUE(Native().readAt(file, 0, buffer, 3, &moved));
   EXPECT_EQ(std::string(buffer, moved), std::string(3, '\0'));
 }

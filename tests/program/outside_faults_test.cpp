@@ -56,6 +56,24 @@ TEST(OutsideFaults, AFileSizeLimitFailsTheWriteAndTheRunEndsAsUsual) {
   EXPECT_TRUE(TempDigitFiles().empty());
 }
 
+// A limit of one byte lets only the first byte of the log's mark through
+// (FF); the run then leaves its log empty, as when nothing reached it, and
+// ends as usual.
+TEST(OutsideFaults, AOneByteFileSizeLimitLeavesTheLogEmptyNotHalfMarked) {
+  if (!testos::CanLimitFileSize()) {
+    GTEST_SKIP() << "no limit on file size can be set here";
+  }
+  ScratchDir scratch;
+  EXPECT_EQ(
+      testos::RunProgramWithFileSizeLimit(CopyProgramHere(DIGITFORGE_EXE), 1),
+      "exited 0");
+  bool found, bomOk;
+  EXPECT_TRUE(ReadProgramLog(&found, &bomOk).empty());
+  EXPECT_TRUE(found);
+  EXPECT_EQ(LogSize(), 0u);
+  EXPECT_TRUE(TempDigitFiles().empty());
+}
+
 // A second run (here one that stops at once, without its arena) started
 // while the first computes leaves the first run's log whole and runs
 // silently itself, with its usual exit code.

@@ -18,6 +18,7 @@ struct FaultState {
   std::uint32_t firedOfKind[static_cast<int>(FaultCall::kCount)] = {};
   std::uint32_t newFilesMade = 0;
   std::optional<PlatLocalTime> localTime;
+  std::optional<std::uint32_t> localTimeError;
   std::optional<std::int64_t> calendarSeconds;
   std::optional<std::u16string> programPath;
   void (*onFlush)(PlatFile file) = nullptr;
@@ -179,12 +180,16 @@ bool FaultIsDirectory(const PlatChar* name) {
   return Native().isDirectory(name);
 }
 
-void FaultLocalTime(PlatLocalTime* out) {
+bool FaultLocalTime(PlatLocalTime* out) {
+  if (gState.localTimeError) {
+    Native().setLastError(*gState.localTimeError);
+    return false;
+  }
   if (gState.localTime) {
     *out = *gState.localTime;
-    return;
+    return true;
   }
-  Native().localTime(out);
+  return Native().localTime(out);
 }
 
 std::int64_t FaultCalendarSeconds() {
@@ -312,6 +317,8 @@ std::string ContentOfOpenFile(PlatFile file) {
 void FaultReset() { gState = FaultState{}; }
 
 void FaultFixLocalTime(const PlatLocalTime& time) { gState.localTime = time; }
+
+void FaultFailLocalTime(std::uint32_t error) { gState.localTimeError = error; }
 
 void FaultFixCalendarSeconds(std::int64_t seconds) {
   gState.calendarSeconds = seconds;

@@ -1,9 +1,9 @@
 // A fault-injecting platform for tests: it forwards every call to the real
 // backend and can make the Nth call of any kind fail with a chosen error code,
 // make a read or write short or cut it off part-way by an interruption, and
-// fix the local time, the clock and the program's path. The test programs
-// install it once at start (support/test_main.cpp); each test starts with no
-// rule armed.
+// fix the local time (or make it fail), the clock and the program's path. The
+// test programs install it once at start (support/test_main.cpp); each test
+// starts with no rule armed.
 #pragma once
 
 #include <cstdint>
@@ -61,6 +61,9 @@ const char* FaultCallName(FaultCall call);
 void FaultReset();
 
 void FaultFixLocalTime(const PlatLocalTime& time);
+// Makes every local-time call fail with error, as a clock the system cannot
+// read or a time its calendar cannot hold, until the next reset.
+void FaultFailLocalTime(std::uint32_t error);
 void FaultFixCalendarSeconds(std::int64_t seconds);
 // The program's path as the platform reports it (UTF-8 here for convenience).
 void FaultFixProgramPath(const std::string& path);

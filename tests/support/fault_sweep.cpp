@@ -37,7 +37,7 @@ FirstFire gFirst;
 void NoteFire(PlatFile file) {
   if (gFirst.phase != RunPhase::kNone) return;
   gFirst.phase = gPhase;
-  const PlatFile log = TheDiagLog().logFile;
+  const PlatFile log = DiagLogFile();
   gFirst.onLog = file != kInvalidFile && file == log;
   // The log's length now marks where the records written after the fault
   // begin. Asked of the backend directly, so that nothing is counted, and
@@ -278,7 +278,7 @@ RunOutcome RunWholeComputationIn(const ScratchDir& scratch,
   const std::vector<Digit*> heldSlots =
       HoldLargeSlots(WorkPoolReady() ? setup.largeSlotsHeld : 0);
   gPhase = RunPhase::kEntry;
-  outcome.exitCode = RunEntry();
+  outcome.exitCode = RunEntry(WorkPoolReady());
   gPhase = RunPhase::kNone;
 
   for (int k = 0; k < static_cast<int>(FaultCall::kCount); ++k) {

@@ -1,11 +1,5 @@
 // The Windows side of the test OS interface: CreateProcessW with inherited
 // pipes, processes started suspended, and files held with sharing modes.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <filesystem>

@@ -54,11 +54,10 @@ void InstallTestVariantFaults() {
 // variant, so that start-up itself meets them.
 bool StartUpWithFaults() {
   InstallTestVariantFaults();
-  StartUpProgram();
-  return true;
+  return StartUpProgram();
 }
-const bool gStarted = StartUpWithFaults();
+const bool gStartedWhole = StartUpWithFaults();
 
 }  // namespace
 
-int main() { return gStarted ? RunEntry() : kExitNoMemory; }
+int main() { return RunEntry(gStartedWhole); }
