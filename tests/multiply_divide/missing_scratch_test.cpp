@@ -15,22 +15,13 @@
 #include "arith/sign_probes.h"
 #include "engine/fft_engine.h"
 #include "multiply_divide/divide_numbers.h"
+#include "tests/multiply_divide/engine_frame_test.h"
 #include "tests/support/digit_numbers.h"
 #include "tests/support/test_env.h"
 
 namespace {
 
-class MissingScratchTest : public FrameTest {
- protected:
-  void SetUp() override {
-    FrameTest::SetUp();
-    ASSERT_TRUE(InitFftTables());
-  }
-  void TearDown() override {
-    ReleaseFftTables();
-    FrameTest::TearDown();
-  }
-};
+using MissingScratchTest = EngineFrameTest;
 
 // The pool's own record when no small slot is free.
 constexpr char16_t kPool[] = u"LocalAlloc() function fail 1";

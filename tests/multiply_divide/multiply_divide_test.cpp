@@ -12,22 +12,13 @@
 #include "multiply_divide/multiply_numbers.h"
 #include "storage/digit_reversal.h"
 #include "storage/digit_transfer.h"
+#include "tests/multiply_divide/engine_frame_test.h"
 #include "tests/support/digit_numbers.h"
 #include "tests/support/test_env.h"
 
 namespace {
 
-class MultiplyDivideTest : public FrameTest {
- protected:
-  void SetUp() override {
-    FrameTest::SetUp();
-    ASSERT_TRUE(InitFftTables());
-  }
-  void TearDown() override {
-    ReleaseFftTables();
-    FrameTest::TearDown();
-  }
-};
+using MultiplyDivideTest = EngineFrameTest;
 
 struct ProductCase {
   const char* name;
