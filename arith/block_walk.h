@@ -100,13 +100,13 @@ inline constexpr int kMostCarryPasses = 6;
 using WalkLanes = std::array<Digit, kWalkLanes>;
 
 // The vector passes take values of at most kLaneValueBound in magnitude:
-// carries then stay within -3..3, every v = value + carry within -33..33, and
+// carries then stay within -2..2, every v = value + carry within -22..22, and
 // trunc(v/10) is a count of compares, which vectorise on bytes. A block with a
 // larger value (never one of digits in -10..10) is walked one position at a
 // time.
 inline constexpr int kLaneValueBound = 20;
 
-// trunc(v/10) for |v| <= 39.
+// trunc(v/10) for |v| <= 29.
 constexpr Digit SmallTruncatedTenth(Digit v) {
   return static_cast<Digit>((v > 9) + (v > 19) - (v < -9) - (v < -19));
 }
