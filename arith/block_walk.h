@@ -159,8 +159,8 @@ inline Digit WalkLanesBlock(const WalkLanes& values, Digit carry, Digit* out) {
   settled[0] = carry;
   for (int pass = 0; CarryPass(values, settled); ++pass) {
     if (pass + 1 == kMostCarryPasses) {
-      return WalkBlock([&values](std::uint32_t k) { return values[k]; },
-                       carry, out);
+      return WalkBlock([&values](std::uint32_t k) { return values[k]; }, carry,
+                       out);
     }
   }
   WalkLanes digits;

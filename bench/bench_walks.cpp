@@ -54,8 +54,8 @@ void BM_BlockOnePositionAtATime(benchmark::State& state) {
   std::size_t j = 0;
   for (auto _ : state) {
     const WalkLanes& values = blocks[j];
-    carry = WalkBlock([&values](std::uint32_t k) { return values[k]; }, carry,
-                      out);
+    carry =
+        WalkBlock([&values](std::uint32_t k) { return values[k]; }, carry, out);
     benchmark::DoNotOptimize(out);
     j = (j + 1) % kSampleBlocks;
   }
@@ -81,8 +81,7 @@ BENCHMARK(BM_BlockInVectorPasses);
 LongNumber SampleNumber(std::uint32_t seed) {
   const std::vector<Digit> digits = SampleDigits(kSlotCapacity, seed);
   LongNumber number = CreateNumber();
-  static_cast<void>(
-      AppendDigits(number, 0, kSlotCapacity - 1, digits.data()));
+  static_cast<void>(AppendDigits(number, 0, kSlotCapacity - 1, digits.data()));
   return number;
 }
 

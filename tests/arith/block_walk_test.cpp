@@ -77,8 +77,8 @@ void ExpectSameAsPlainWalk(const Values& values, Digit carry,
       WalkBlock([&values](std::uint32_t k) { return values[k]; }, carry,
                 inStretches.data());
   EXPECT_EQ(inStretches, expected) << name << ", carry in " << int{carry};
-  EXPECT_EQ(stretchesCarry, expectedCarry) << name << ", carry in "
-                                           << int{carry};
+  EXPECT_EQ(stretchesCarry, expectedCarry)
+      << name << ", carry in " << int{carry};
 
   WalkLanes lanes{};
   for (std::uint32_t k = 0; k < kBlockDigits; ++k) {
@@ -87,8 +87,8 @@ void ExpectSameAsPlainWalk(const Values& values, Digit carry,
   Digits inLanes{};
   const Digit lanesCarry = WalkLanesBlock(lanes, carry, inLanes.data());
   EXPECT_EQ(inLanes, expected) << name << " (lanes), carry in " << int{carry};
-  EXPECT_EQ(lanesCarry, expectedCarry) << name << " (lanes), carry in "
-                                       << int{carry};
+  EXPECT_EQ(lanesCarry, expectedCarry)
+      << name << " (lanes), carry in " << int{carry};
 
   bool wraps = false;
   for (const int v : values) wraps = wraps || std::abs(v) > 100;
