@@ -99,12 +99,14 @@ inline constexpr std::uint32_t kWalkLanes = 112;
 inline constexpr int kMostCarryPasses = 6;
 using WalkLanes = std::array<Digit, kWalkLanes>;
 
-// The vector passes take values of at most kLaneValueBound in magnitude:
-// carries then stay within -2..2, every v = value + carry within -22..22, and
-// trunc(v/10) is a count of compares, which vectorise on bytes. A block with a
-// larger value (never one of digits in -10..10) is walked one position at a
-// time.
+// The vector passes take values of at most kLaneValueBound in magnitude and a
+// carry into position 0 of at most kLaneCarryBound: carries then stay within
+// -2..2, every v = value + carry within -22..22, and trunc(v/10) is a count of
+// compares, which vectorise on bytes. A block beyond either bound (never one
+// of digits in -10..10, nor one after it) is walked one position at a time:
+// a block of larger values can pass on a carry up to 12.
 inline constexpr int kLaneValueBound = 20;
+inline constexpr int kLaneCarryBound = 2;
 
 // trunc(v/10) for |v| <= 29.
 constexpr Digit SmallTruncatedTenth(Digit v) {
@@ -120,8 +122,10 @@ static_assert(kSmallTruncatedTenthExact);
 
 using WalkCarries = std::array<Digit, kWalkLanes + 1>;
 
-// True when every value is within kLaneValueBound.
-inline bool WithinLaneBound(const WalkLanes& values) {
+// True when every value is within kLaneValueBound and the carry within
+// kLaneCarryBound.
+inline bool WithinLaneBounds(const WalkLanes& values, Digit carry) {
+  if (carry < -kLaneCarryBound || carry > kLaneCarryBound) return false;
   Digit outside = 0;
   for (std::uint32_t k = 0; k < kWalkLanes; ++k) {
     outside = static_cast<Digit>(outside | (values[k] > kLaneValueBound) |
@@ -150,7 +154,7 @@ inline bool CarryPass(const WalkLanes& values, WalkCarries& carry) {
 // position 0 given; returns the carry out of the last position. The digits
 // and the carry are those of WalkBlock.
 inline Digit WalkLanesBlock(const WalkLanes& values, Digit carry, Digit* out) {
-  if (!WithinLaneBound(values)) {
+  if (!WithinLaneBounds(values, carry)) {
     return WalkBlock([&values](std::uint32_t k) { return values[k]; }, carry,
                      out);
   }

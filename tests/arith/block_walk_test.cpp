@@ -132,7 +132,9 @@ TEST(BlockWalkTest, FarCarriesMatchTheSingleWalk) {
       {"values that wrap", Chain(-128, 127, 10, 40)},
   };
   for (const Case& c : cases) {
-    for (const Digit carry : {-3, -2, -1, 0, 1, 2, 3}) {
+    // Carries in from a block of digits in -10..10 stay within -2..2; one of
+    // larger values passes on up to 12.
+    for (const Digit carry : {-12, -9, -3, -2, -1, 0, 1, 2, 3, 9, 12}) {
       ExpectSameAsPlainWalk(c.values, carry, c.name);
     }
   }
