@@ -27,11 +27,17 @@ constexpr AdditiveKind kSubtraction{-1, kNoSubtractionSlot,
 // in -21..21, and the digit v - 10q keeps the sign of v.
 Digit CombineBlock(const Digit* a, const Digit* b, int subtrahendSign,
                    Digit carry, Digit* out) {
-  return WalkBlock(
-      [a, b, subtrahendSign](std::uint32_t k) {
-        return a[k] + subtrahendSign * b[k];
-      },
-      carry, out);
+  WalkLanes values{};
+  if (subtrahendSign > 0) {
+    for (std::uint32_t k = 0; k < kBlockDigits; ++k) {
+      values[k] = static_cast<Digit>(a[k] + b[k]);
+    }
+  } else {
+    for (std::uint32_t k = 0; k < kBlockDigits; ++k) {
+      values[k] = static_cast<Digit>(a[k] - b[k]);
+    }
+  }
+  return WalkLanesBlock(values, carry, out);
 }
 
 LongNumber CombineNumbers(const LongNumber& a, const LongNumber& b,

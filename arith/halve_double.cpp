@@ -25,7 +25,11 @@ Digit HalveBlock(const Digit* in, Digit* out, Digit remainder) {
 // Doubles one block, least significant position (index 0) first. A digit of
 // 10 gives 0 and a carry of 2.
 Digit DoubleBlock(const Digit* in, Digit* out, Digit carry) {
-  return WalkBlock([in](std::uint32_t k) { return 2 * in[k]; }, carry, out);
+  WalkLanes values{};
+  for (std::uint32_t k = 0; k < kBlockDigits; ++k) {
+    values[k] = static_cast<Digit>(2 * in[k]);
+  }
+  return WalkLanesBlock(values, carry, out);
 }
 
 }  // namespace

@@ -64,6 +64,13 @@ class AddSubtractTest : public FrameTest {
   }
 };
 
+// count digits: 0 at position 0, `digit` at every position after it.
+Positions ZeroThenAll(std::uint32_t count, int digit) {
+  Positions digits(count, digit);
+  digits[0] = 0;
+  return digits;
+}
+
 TEST_F(AddSubtractTest, ValueCases) {
   const BinaryCase cases[] = {
       {"1 + 1",
@@ -96,6 +103,24 @@ TEST_F(AddSubtractTest, ValueCases) {
        Sparse(101, {{100, 9}}),
        Sparse(101, {{100, 1}}),
        Sparse(200, {{99, 1}}),
+       {}},
+      {"a carry ripples through 299 nines and two block boundaries",
+       false,
+       ZeroThenAll(300, 9),
+       Sparse(300, {{299, 1}}),
+       Sparse(300, {{0, 1}}),
+       {}},
+      {"a carry of -1 ripples through 299 minus nines",
+       false,
+       ZeroThenAll(300, -9),
+       Sparse(300, {{299, -1}}),
+       Sparse(300, {{0, -1}}),
+       {}},
+      {"a borrow ripples through 249 nines into the first block",
+       true,
+       ZeroThenAll(250, -9),
+       Sparse(250, {{249, 1}}),
+       Sparse(300, {{0, -1}}),
        {}},
       {"a carry out of position 0 is logged and dropped",
        false,

@@ -1,13 +1,18 @@
-// The block walk in stretches against the single walk, position by position,
-// on blocks whose carries travel far enough to prove the stretches' guesses
-// wrong.
+// The block walk in stretches and the walk in vector passes against the
+// single walk, position by position, and against the exact value of the
+// block, on blocks whose carries travel far enough to prove the stretches'
+// guesses wrong and to outlast the vector passes.
 #include "arith/block_walk.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
+#include <vector>
+
+#include "tests/support/digit_numbers.h"
 
 namespace {
 
@@ -34,15 +39,60 @@ Values Chain(int fill, int chain, std::uint32_t at, std::uint32_t run) {
   return values;
 }
 
+// Exact oracle: digits out and carry out of a walk over values with carry
+// in must keep the block's value, sum(out[k] 10^k) + carryOut 10^100 =
+// sum(values[k] 10^k) + carryIn, with every digit in -9..9. Only for values
+// the walk does not wrap (|v| well inside a byte).
+// Positions alternate between even and odd.
+Values Alternating(int even, int odd) {
+  Values values;
+  for (std::uint32_t k = 0; k < kBlockDigits; ++k) {
+    values[k] = k % 2 == 0 ? even : odd;
+  }
+  return values;
+}
+
+void ExpectValueKept(const Values& values, Digit carryIn, const Digits& out,
+                     Digit carryOut, const char* name) {
+  // Position 0 of the oracle's array is the most significant: index k of the
+  // block is position 99 - k.
+  std::vector<std::int64_t> difference(kBlockDigits);
+  for (std::uint32_t k = 0; k < kBlockDigits; ++k) {
+    EXPECT_LE(std::abs(int{out[k]}), 9) << name << ", index " << k;
+    difference[kBlockDigits - 1 - k] = out[k] - values[k];
+  }
+  difference[kBlockDigits - 1] -= carryIn;
+  bool allZero = false;
+  EXPECT_EQ(CarryOutOfValue(difference, &allZero), -carryOut) << name;
+  EXPECT_TRUE(allZero) << name << ", carry in " << int{carryIn};
+}
+
 void ExpectSameAsPlainWalk(const Values& values, Digit carry,
                            const char* name) {
   Digits expected{};
-  Digits actual{};
   const Digit expectedCarry = PlainWalk(values, carry, &expected);
-  const Digit actualCarry = WalkBlock(
-      [&values](std::uint32_t k) { return values[k]; }, carry, actual.data());
-  EXPECT_EQ(actual, expected) << name << ", carry in " << int{carry};
-  EXPECT_EQ(actualCarry, expectedCarry) << name << ", carry in " << int{carry};
+
+  Digits inStretches{};
+  const Digit stretchesCarry =
+      WalkBlock([&values](std::uint32_t k) { return values[k]; }, carry,
+                inStretches.data());
+  EXPECT_EQ(inStretches, expected) << name << ", carry in " << int{carry};
+  EXPECT_EQ(stretchesCarry, expectedCarry)
+      << name << ", carry in " << int{carry};
+
+  WalkLanes lanes{};
+  for (std::uint32_t k = 0; k < kBlockDigits; ++k) {
+    lanes[k] = static_cast<Digit>(values[k]);
+  }
+  Digits inLanes{};
+  const Digit lanesCarry = WalkLanesBlock(lanes, carry, inLanes.data());
+  EXPECT_EQ(inLanes, expected) << name << " (lanes), carry in " << int{carry};
+  EXPECT_EQ(lanesCarry, expectedCarry)
+      << name << " (lanes), carry in " << int{carry};
+
+  bool wraps = false;
+  for (const int v : values) wraps = wraps || std::abs(v) > 100;
+  if (!wraps) ExpectValueKept(values, carry, inLanes, lanesCarry, name);
 }
 
 TEST(BlockWalkTest, FarCarriesMatchTheSingleWalk) {
@@ -63,9 +113,28 @@ TEST(BlockWalkTest, FarCarriesMatchTheSingleWalk) {
       {"run of 9 into stretch 1", Chain(1, 9, 16, 9)},
       {"run over stretches 2 and 3", Chain(2, -9, 40, 45)},
       {"run from a carry that starts it", Chain(3, 9, 24, 30)},
+      // Runs longer than the vector passes follow, alone and ending where a
+      // second run starts.
+      {"run of 5 from index 0", Chain(0, 9, 0, 5)},
+      {"run of 6 from index 0", Chain(0, -9, 0, 6)},
+      {"run of 7 from index 0", Chain(0, 9, 0, 7)},
+      {"run of 6 from index 94", Chain(10, 9, 94, 6)},
+      {"run of 99 from index 1", Chain(3, 9, 1, 99)},
+      {"minus nines over ones", Chain(1, -9, 30, 60)},
+      {"alternating nines", Alternating(9, -9)},
+      {"alternating nine and ten", Alternating(9, 10)},
+      {"alternating nineteen and minus one", Alternating(19, -1)},
+      // Values beyond the lanes' bound, inside and beyond a byte.
+      {"values of 21", Chain(21, 21, 0, 0)},
+      {"values of 29 and -29", Alternating(29, -29)},
+      {"one value of -31 in a run", Chain(9, -31, 50, 1)},
+      {"values of 125", Chain(125, 125, 0, 0)},
+      {"values that wrap", Chain(-128, 127, 10, 40)},
   };
   for (const Case& c : cases) {
-    for (const Digit carry : {-2, -1, 0, 1, 2}) {
+    // Carries in from a block of digits in -10..10 stay within -2..2; one of
+    // larger values passes on up to 12.
+    for (const Digit carry : {-12, -9, -3, -2, -1, 0, 1, 2, 3, 9, 12}) {
       ExpectSameAsPlainWalk(c.values, carry, c.name);
     }
   }

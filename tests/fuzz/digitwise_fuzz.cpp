@@ -56,9 +56,18 @@ class LargeSlotsTaken {
   std::vector<Digit*> slots_;
 };
 
+// Digits one at a time, or in runs of one digit (up to 256 long) so that
+// carries travel through whole blocks and over their boundaries.
 Values TakeDigits(FuzzedDataProvider& data) {
   Values digits(data.ConsumeIntegralInRange<std::uint32_t>(0, kMostDigits));
-  for (std::int64_t& d : digits) d = data.ConsumeIntegralInRange<int>(-9, 9);
+  const bool runs = data.ConsumeBool();
+  for (std::size_t i = 0; i < digits.size();) {
+    const std::int64_t digit = data.ConsumeIntegralInRange<int>(-9, 9);
+    const std::size_t length =
+        runs ? 1 + std::size_t{data.ConsumeIntegral<std::uint8_t>()} : 1;
+    const std::size_t end = std::min(digits.size(), i + length);
+    for (; i < end; ++i) digits[i] = digit;
+  }
   return digits;
 }
 

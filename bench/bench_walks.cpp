@@ -1,0 +1,137 @@
+// Speed of the digit-wise walks: one 100-position block walked one position
+// at a time (in stretches) and in vector passes, and the whole operations on
+// 10000-digit numbers in slots, as a run's additions, subtractions, doublings,
+// halvings and normalisations make them. Digits are signed, -9..9, in a fixed
+// irregular pattern.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "arith/add_subtract.h"
+#include "arith/block_walk.h"
+#include "arith/halve_double.h"
+#include "arith/normalize.h"
+#include "storage/digit_transfer.h"
+#include "storage/work_pool.h"
+
+namespace {
+
+std::vector<Digit> SampleDigits(std::size_t len, std::uint32_t seed) {
+  std::vector<Digit> digits(len);
+  std::uint32_t state = 2463534242u + seed;
+  for (Digit& d : digits) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    d = static_cast<Digit>(static_cast<std::int32_t>(state % 19) - 9);
+  }
+  return digits;
+}
+
+// Blocks of sums of two sample digits, walked in turn so that the branch
+// predictor does not learn one block.
+constexpr std::size_t kSampleBlocks = 64;
+
+std::vector<WalkLanes> SampleSums() {
+  const std::vector<Digit> a = SampleDigits(kSampleBlocks * kBlockDigits, 1);
+  const std::vector<Digit> b = SampleDigits(kSampleBlocks * kBlockDigits, 2);
+  std::vector<WalkLanes> blocks(kSampleBlocks);
+  for (std::size_t j = 0; j < kSampleBlocks; ++j) {
+    blocks[j].fill(0);
+    for (std::uint32_t k = 0; k < kBlockDigits; ++k) {
+      const std::size_t at = j * kBlockDigits + k;
+      blocks[j][k] = static_cast<Digit>(a[at] + b[at]);
+    }
+  }
+  return blocks;
+}
+
+void BM_BlockOnePositionAtATime(benchmark::State& state) {
+  const std::vector<WalkLanes> blocks = SampleSums();
+  Digit out[kBlockDigits];
+  Digit carry = 0;
+  std::size_t j = 0;
+  for (auto _ : state) {
+    const WalkLanes& values = blocks[j];
+    carry =
+        WalkBlock([&values](std::uint32_t k) { return values[k]; }, carry, out);
+    benchmark::DoNotOptimize(out);
+    j = (j + 1) % kSampleBlocks;
+  }
+  state.SetItemsProcessed(state.iterations() * kBlockDigits);
+}
+BENCHMARK(BM_BlockOnePositionAtATime);
+
+void BM_BlockInVectorPasses(benchmark::State& state) {
+  const std::vector<WalkLanes> blocks = SampleSums();
+  Digit out[kBlockDigits];
+  Digit carry = 0;
+  std::size_t j = 0;
+  for (auto _ : state) {
+    carry = WalkLanesBlock(blocks[j], carry, out);
+    benchmark::DoNotOptimize(out);
+    j = (j + 1) % kSampleBlocks;
+  }
+  state.SetItemsProcessed(state.iterations() * kBlockDigits);
+}
+BENCHMARK(BM_BlockInVectorPasses);
+
+// A 10000-digit number in a slot, in working order.
+LongNumber SampleNumber(std::uint32_t seed) {
+  const std::vector<Digit> digits = SampleDigits(kSlotCapacity, seed);
+  LongNumber number = CreateNumber();
+  static_cast<void>(AppendDigits(number, 0, kSlotCapacity - 1, digits.data()));
+  return number;
+}
+
+class PoolFixture : public benchmark::Fixture {
+ public:
+  void SetUp(benchmark::State& /*state*/) override { InitWorkPool(); }
+  void TearDown(benchmark::State& /*state*/) override { ReleaseWorkPool(); }
+};
+
+BENCHMARK_F(PoolFixture, Add)(benchmark::State& state) {
+  const LongNumber a = SampleNumber(3);
+  const LongNumber b = SampleNumber(4);
+  for (auto _ : state) benchmark::DoNotOptimize(AddNumbers(a, b).Count());
+  state.SetItemsProcessed(state.iterations() * kSlotCapacity);
+}
+
+BENCHMARK_F(PoolFixture, Subtract)(benchmark::State& state) {
+  const LongNumber a = SampleNumber(5);
+  const LongNumber b = SampleNumber(6);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(SubtractNumbers(a, b).Count());
+  }
+  state.SetItemsProcessed(state.iterations() * kSlotCapacity);
+}
+
+BENCHMARK_F(PoolFixture, Double)(benchmark::State& state) {
+  const LongNumber x = SampleNumber(7);
+  for (auto _ : state) benchmark::DoNotOptimize(DoubleNumber(x).Count());
+  state.SetItemsProcessed(state.iterations() * kSlotCapacity);
+}
+
+BENCHMARK_F(PoolFixture, Halve)(benchmark::State& state) {
+  const LongNumber x = SampleNumber(8);
+  for (auto _ : state) benchmark::DoNotOptimize(HalveNumber(x).Count());
+  state.SetItemsProcessed(state.iterations() * kSlotCapacity);
+}
+
+// Normalising works in place: each round normalises a fresh copy.
+BENCHMARK_F(PoolFixture, Normalize)(benchmark::State& state) {
+  const LongNumber x = SampleNumber(9);
+  for (auto _ : state) {
+    state.PauseTiming();
+    LongNumber copy = CreateNumber();
+    AssignNumber(copy, x);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(NormalizeNumber(copy));
+  }
+  state.SetItemsProcessed(state.iterations() * kSlotCapacity);
+}
+
+}  // namespace
+
+BENCHMARK_MAIN();
