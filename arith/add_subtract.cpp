@@ -23,8 +23,9 @@ constexpr AdditiveKind kSubtraction{-1, kNoSubtractionSlot,
                                     kSubtractionOverflow};
 
 // Combines one block of a and b into out, least significant position (index
-// 0) first. v and the carry are signed bytes; with digits in -10..10 v stays
-// in -21..21, and the digit v - 10q keeps the sign of v.
+// 0) first. The values and the carry are signed bytes; with digits in
+// -10..10 a value a +- b stays in -20..20 (-22..22 with the carry), and the
+// digit v - 10q keeps the sign of v.
 Digit CombineBlock(const Digit* a, const Digit* b, int subtrahendSign,
                    Digit carry, Digit* out) {
   WalkLanes values{};
