@@ -192,8 +192,8 @@ void BM_ConvolveWay(benchmark::State& state) {
     const Digit* a = x.A(turn);
     const Digit* b = square ? a : x.B(0);
     benchmark::DoNotOptimize(ConvolveDigits(FftEngineView(), way, a, lenA, b,
-                                            square ? lenA : lenB, square,
-                                            count, values.data()));
+                                            square ? lenA : lenB, square, count,
+                                            values.data()));
     benchmark::ClobberMemory();
   }
 }
@@ -260,12 +260,10 @@ BENCHMARK(BM_CarryWalk)->Arg(10000)->Unit(benchmark::kMicrosecond);
 // the mixed whole way.
 void ConvolveWayArgs(benchmark::internal::Benchmark* bench) {
   const std::int64_t shapes[][4] = {
-      {10000, 9997, 10000, 0}, {10000, 10000, 10000, 1},
-      {5000, 4997, 5000, 0},   {5000, 5000, 5000, 1},
-      {6400, 6400, 10000, 1},  {3200, 3200, 6399, 1},
-      {1600, 1600, 3199, 1},   {800, 800, 1599, 1},
-      {6000, 6000, 11999, 1},  {3000, 3000, 5999, 1},
-      {1500, 1500, 2999, 1},   {2500, 2500, 4999, 1},
+      {10000, 9997, 10000, 0}, {10000, 10000, 10000, 1}, {5000, 4997, 5000, 0},
+      {5000, 5000, 5000, 1},   {6400, 6400, 10000, 1},   {3200, 3200, 6399, 1},
+      {1600, 1600, 3199, 1},   {800, 800, 1599, 1},      {6000, 6000, 11999, 1},
+      {3000, 3000, 5999, 1},   {1500, 1500, 2999, 1},    {2500, 2500, 4999, 1},
   };
   for (const auto& shape : shapes) {
     for (const auto way : {ConvolutionWay::kWrapped, ConvolutionWay::kWhole,

@@ -99,7 +99,7 @@ struct FftEngineState {
   FftComplex* twiddles = nullptr;   // kFftTwiddleCount values (1 MiB): entry
                                     // i is (cos, sin) of i times pi/65536
   FftComplex* work = nullptr;       // kFftMaxPoints values (2 MiB): scratch
-  // The kernels' twiddle runs and weights for every size (about 3.5 MiB,
+  // The kernels' twiddle runs and weights for every size (about 4.3 MiB,
   // kFftFixedTableDoubles), filled from twiddles; tables points into it.
   double* planTables = nullptr;
   FftFixedTables tables = {};

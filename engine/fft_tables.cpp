@@ -17,9 +17,8 @@ FftComplex RootOfUnity(const FftComplex* twiddles, std::int64_t k) {
 
 // e^(i*pi*num/den), from the angle reduced to below two turns.
 FftComplex RootAtAngle(std::int64_t num, std::int64_t den) {
-  const double angle =
-      std::numbers::pi * static_cast<double>(num % (2 * den)) /
-      static_cast<double>(den);
+  const double angle = std::numbers::pi * static_cast<double>(num % (2 * den)) /
+                       static_cast<double>(den);
   return {std::cos(angle), std::sin(angle)};
 }
 
