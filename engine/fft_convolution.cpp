@@ -1,4 +1,4 @@
-// The three ways to the exact convolution values.
+// The four ways to the exact convolution values.
 #include <algorithm>
 
 #include "engine/fft_engine_internal.h"

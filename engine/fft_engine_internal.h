@@ -3,7 +3,7 @@
 // exact convolution values, and the building of the kernels' fixed tables.
 //
 // The values at positions k < count (c[k] = sum of a[i]*b[j] over i + j = k)
-// come one of three ways, whichever costs least:
+// come one of four ways, whichever costs least:
 // - direct: the sums themselves, for a short operand;
 // - whole: one negacyclic transform of N >= lenA + lenB - 1 real values, so
 //   nothing wraps;

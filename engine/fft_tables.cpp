@@ -34,7 +34,8 @@ void FillMixedRuns(std::int32_t radix, std::int32_t logPart, double* weights,
   }
   for (std::int32_t f = 1; f < radix; ++f) {
     for (std::int64_t j = 0; j < part; ++j) {
-      const FftComplex w = RootAtAngle(2 * f * j, points);  // w^(f*j)
+      const FftComplex w =
+          RootAtAngle(2 * std::int64_t{f} * j, points);  // w^(f*j)
       roots[RadixRootAt(radix, f, j)] = w.re;
       roots[RadixRootAt(radix, f, j) + kFftTableGroup] = w.im;
     }
