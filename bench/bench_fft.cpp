@@ -172,6 +172,32 @@ void BM_ReplayEngine(benchmark::State& state) {
   static_cast<void>(FftUseKernelSet(before));  // the next rows use the widest
 }
 
+// One way to the convolution values, forced, on the kernel set in use:
+// arguments lenA, lenB, count, way (ConvolutionWay), square (0/1), kept
+// (0/1: the first operand's spectrum kept from the previous product, as for
+// a divisor; 0: the first operand alternates, so nothing is reused). For
+// the cost model's figures.
+void BM_ConvolveWay(benchmark::State& state) {
+  const auto lenA = static_cast<std::int32_t>(state.range(0));
+  const auto lenB = static_cast<std::int32_t>(state.range(1));
+  const auto count = static_cast<std::int32_t>(state.range(2));
+  const auto way = static_cast<ConvolutionWay>(state.range(3));
+  const bool square = state.range(4) != 0;
+  const bool kept = state.range(5) != 0;
+  Operands& x = SharedOperands();
+  std::vector<std::int32_t> values(static_cast<std::size_t>(lenA) + lenB);
+  std::int32_t turn = 0;
+  for (auto _ : state) {
+    if (!kept) turn ^= 1;
+    const Digit* a = x.A(turn);
+    const Digit* b = square ? a : x.B(0);
+    benchmark::DoNotOptimize(ConvolveDigits(FftEngineView(), way, a, lenA, b,
+                                            square ? lenA : lenB, square, count,
+                                            values.data()));
+    benchmark::ClobberMemory();
+  }
+}
+
 // The carry walk alone over the values of a product of two 10000-digit
 // operands cut to 10000 positions.
 void BM_CarryWalk(benchmark::State& state) {
@@ -229,6 +255,27 @@ BENCHMARK(BM_SquareUseFFT)
     ->Args({2500, 2500})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CarryWalk)->Arg(10000)->Unit(benchmark::kMicrosecond);
+// The run's main shapes (a product with its divisor's spectrum kept, a
+// square) and their halves, each by the wrapped, the power-of-two whole and
+// the mixed whole way.
+void ConvolveWayArgs(benchmark::internal::Benchmark* bench) {
+  const std::int64_t shapes[][4] = {
+      {10000, 9997, 10000, 0}, {10000, 10000, 10000, 1}, {5000, 4997, 5000, 0},
+      {5000, 5000, 5000, 1},   {6400, 6400, 10000, 1},   {3200, 3200, 6399, 1},
+      {1600, 1600, 3199, 1},   {800, 800, 1599, 1},      {6000, 6000, 11999, 1},
+      {3000, 3000, 5999, 1},   {1500, 1500, 2999, 1},    {2500, 2500, 4999, 1},
+  };
+  for (const auto& shape : shapes) {
+    for (const auto way : {ConvolutionWay::kWrapped, ConvolutionWay::kWhole,
+                           ConvolutionWay::kMixed}) {
+      bench->Args({shape[0], shape[1], shape[2], static_cast<std::int64_t>(way),
+                   shape[3], shape[3] == 0 ? 1 : 0});
+    }
+  }
+}
+BENCHMARK(BM_ConvolveWay)
+    ->Apply(ConvolveWayArgs)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeRun)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()

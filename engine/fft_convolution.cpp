@@ -1,4 +1,4 @@
-// The three ways to the exact convolution values.
+// The four ways to the exact convolution values.
 #include <algorithm>
 
 #include "engine/fft_engine_internal.h"
@@ -22,17 +22,47 @@ double TransformCost(std::int32_t logN, std::int32_t transforms) {
   return transforms * points * (logN - 1 + 4);
 }
 
+// The same for a mixed size: its radix step and the powers of two after it,
+// the step costing about two passes more (measured: 3*2^m and 5*2^m points
+// at m = 9..11 against the power-of-two sizes around them).
+double MixedTransformCost(FftSize size, std::int32_t transforms) {
+  constexpr double kRadixStepPasses = 2.0;
+  const double points = static_cast<double>(FftSizePoints(size));
+  return transforms * points * (size.logPart + 4 + kRadixStepPasses);
+}
+
 // One digit product of the direct way against one butterfly point pass:
 // eight-wide integer multiply-adds against two complex operations.
 constexpr double kDirectPairCost = 0.125;
 
-// The region of a buffer that holds the split signal of 2^logPoints points
+// The region of a buffer that holds the split signal of `points` points
 // starting `offset` doubles in.
-FftSplit SplitAt(FftComplex* buffer, std::int64_t offset,
-                 std::int32_t logPoints) {
+FftSplit SplitOf(FftComplex* buffer, std::int64_t offset, std::int64_t points) {
   // The buffers are raw storage from the local allocator, used as doubles.
   double* base = reinterpret_cast<double*>(buffer) + offset;
-  return {base, base + (std::int64_t{1} << logPoints)};
+  return {base, base + points};
+}
+FftSplit SplitAt(FftComplex* buffer, std::int64_t offset,
+                 std::int32_t logPoints) {
+  return SplitOf(buffer, offset, std::int64_t{1} << logPoints);
+}
+
+// The smallest mixed size served whose 2M real values hold `values`
+// positions; radix 0 when none does.
+FftSize MixedSizeFor(std::int64_t values) {
+  FftSize best = {0, 0};
+  for (const std::int32_t radix : kFftMixedRadices) {
+    for (std::int32_t log = 0; log <= kFftMixedMaxLogPart; ++log) {
+      if (!FftMixedSizeServed(radix, log)) continue;
+      const FftSize size = {radix, log};
+      if (2 * FftSizePoints(size) < values) continue;
+      if (best.radix == 0 || FftSizePoints(size) < FftSizePoints(best)) {
+        best = size;
+      }
+      break;
+    }
+  }
+  return best;
 }
 
 // Where the spectrum of a product's first operand is, and whether it has
@@ -48,15 +78,15 @@ struct KeptRegion {
   FftKeptSpectrum* record;
 };
 
-// The upper half's spectrum of 2^logPoints points, and the kept digits after
+// The upper half's spectrum of `points` points, and the kept digits after
 // the largest kept spectrum.
-FftSplit KeptSplit(FftComplex* buffer, std::int32_t logPoints) {
-  return SplitAt(buffer, kFftMaxPoints, logPoints);
+FftSplit KeptSplit(FftComplex* buffer, std::int64_t points) {
+  return SplitOf(buffer, kFftMaxPoints, points);
 }
+constexpr std::int64_t kKeptMaxPoints = std::int64_t{1} << kFftKeptMaxLogPoints;
 Digit* KeptDigits(FftComplex* buffer) {
-  const FftSplit largest = KeptSplit(buffer, kFftKeptMaxLogPoints);
-  return reinterpret_cast<Digit*>(largest.im +
-                                  (std::int64_t{1} << kFftKeptMaxLogPoints));
+  const FftSplit largest = KeptSplit(buffer, kKeptMaxPoints);
+  return reinterpret_cast<Digit*>(largest.im + kKeptMaxPoints);
 }
 // In doubles: the lower half, the largest kept spectrum (two runs of
 // 2^kFftKeptMaxLogPoints) and the digits of its operand (at most twice its
@@ -68,32 +98,32 @@ static_assert(kFftMaxPoints + (std::int64_t{2} << kFftKeptMaxLogPoints) +
               "a kept spectrum and its digits fit in the upper half");
 
 bool IsKept(const FftEngineState& engine, KeptRegion kept, const Digit* digits,
-            std::int32_t len, std::int32_t logPoints) {
+            std::int32_t len, std::int64_t points) {
   const FftKeptSpectrum& record = *kept.record;
-  return record.logPoints == logPoints && record.len == len &&
+  return record.points == points && record.len == len &&
          record.kernels == engine.kernels &&
          std::equal(digits, digits + len, KeptDigits(kept.buffer));
 }
 
 // Picks where the first operand's spectrum comes from for a product whose
-// operands are transformed at 2^logPoints points: the kept one when a has
+// operands are transformed at `points` points: the kept one when a has
 // its digits, or b has (then a and b trade places, which changes no exact
 // value); else a fresh one, in the kept region when it fits (recorded as
 // kept from now on), otherwise in first.
 FirstSpectrum PlaceFirstSpectrum(const FftEngineState& engine, KeptRegion kept,
                                  const Digit** a, std::int32_t* lenA,
                                  const Digit** b, std::int32_t* lenB,
-                                 std::int32_t logPoints, FftSplit first) {
-  if (logPoints > kFftKeptMaxLogPoints) return {first, true};
-  const FftSplit region = KeptSplit(kept.buffer, logPoints);
-  if (IsKept(engine, kept, *a, *lenA, logPoints)) return {region, false};
-  if (IsKept(engine, kept, *b, *lenB, logPoints)) {
+                                 std::int64_t points, FftSplit first) {
+  if (points > kKeptMaxPoints) return {first, true};
+  const FftSplit region = KeptSplit(kept.buffer, points);
+  if (IsKept(engine, kept, *a, *lenA, points)) return {region, false};
+  if (IsKept(engine, kept, *b, *lenB, points)) {
     std::swap(*a, *b);
     std::swap(*lenA, *lenB);
     return {region, false};
   }
   std::copy(*a, *a + *lenA, KeptDigits(kept.buffer));
-  *kept.record = {logPoints, *lenA, engine.kernels};
+  *kept.record = {static_cast<std::int32_t>(points), *lenA, engine.kernels};
   return {region, true};
 }
 
@@ -114,14 +144,34 @@ double WholeTransform(const FftEngineState& engine, KeptRegion kept,
   // A square passes b == a: its one transform is the last one.
   FirstSpectrum spectrum = {first, false};
   if (!square) {
-    spectrum = PlaceFirstSpectrum(engine, kept, &a, &lenA, &b, &lenB, logPoints,
-                                  first);
+    spectrum = PlaceFirstSpectrum(engine, kept, &a, &lenA, &b, &lenB,
+                                  std::int64_t{1} << logPoints, first);
     if (spectrum.transform) {
       kernels.forward(a, lenA, logPoints, tables, spectrum.split);
     }
   }
   return kernels.convolve(b, lenB, logPoints, tables, second, spectrum.split,
                           first, square, count, values, add, addCount);
+}
+
+// WholeTransform at a mixed size.
+double MixedTransform(const FftEngineState& engine, KeptRegion kept,
+                      const Digit* a, std::int32_t lenA, const Digit* b,
+                      std::int32_t lenB, bool square, FftSize size,
+                      FftSplit first, FftSplit second, std::int32_t count,
+                      std::int32_t* values) {
+  const FftKernels& kernels = *engine.kernels;
+  const FftFixedTables& tables = engine.tables;
+  FirstSpectrum spectrum = {first, false};
+  if (!square) {
+    spectrum = PlaceFirstSpectrum(engine, kept, &a, &lenA, &b, &lenB,
+                                  FftSizePoints(size), first);
+    if (spectrum.transform) {
+      kernels.forwardMixed(a, lenA, size, tables, spectrum.split);
+    }
+  }
+  return kernels.convolveMixed(b, lenB, size, tables, second, spectrum.split,
+                               first, square, count, values, nullptr, 0);
 }
 
 void Direct(const Digit* a, std::int32_t lenA, const Digit* b,
@@ -160,7 +210,14 @@ ConvolutionWay ChooseConvolutionWay(std::int32_t lenA, std::int32_t lenB,
     wrapped = TransformCost(logCut, transforms) +
               TransformCost(LogRealSize(2 * tail - 1), transforms);
   }
-  if (direct <= whole && direct <= wrapped) return ConvolutionWay::kDirect;
+  const FftSize mixedSize = MixedSizeFor(full);
+  const double mixed = mixedSize.radix == 0
+                           ? whole + 1.0
+                           : MixedTransformCost(mixedSize, transforms);
+  if (direct <= whole && direct <= wrapped && direct <= mixed) {
+    return ConvolutionWay::kDirect;
+  }
+  if (mixed < whole && mixed < wrapped) return ConvolutionWay::kMixed;
   return wrapped < whole ? ConvolutionWay::kWrapped : ConvolutionWay::kWhole;
 }
 
@@ -182,6 +239,10 @@ double ConvolveDigits(const FftEngineState& engine, ConvolutionWay way,
   if (way == ConvolutionWay::kWrapped && tail <= 0) {
     way = ConvolutionWay::kWhole;  // nothing wraps: the cut size is whole
   }
+  const FftSize mixed = MixedSizeFor(full);
+  if (way == ConvolutionWay::kMixed && mixed.radix == 0) {
+    way = ConvolutionWay::kWhole;  // no mixed size holds it
+  }
   switch (way) {
     case ConvolutionWay::kDirect:
       Direct(a, lenA, b, lenB, count, values);
@@ -192,6 +253,13 @@ double ConvolveDigits(const FftEngineState& engine, ConvolutionWay way,
                             SplitAt(engine.spectrumA, 0, logN - 1),
                             SplitAt(engine.spectrumB, 0, logN - 1), count,
                             values, nullptr, 0);
+    }
+    case ConvolutionWay::kMixed: {
+      const std::int64_t points = FftSizePoints(mixed);
+      return MixedTransform(engine, keptWhole, a, lenA, b, lenB, square, mixed,
+                            SplitOf(engine.spectrumA, 0, points),
+                            SplitOf(engine.spectrumB, 0, points), count,
+                            values);
     }
     case ConvolutionWay::kWrapped:
       break;
@@ -204,7 +272,7 @@ double ConvolveDigits(const FftEngineState& engine, ConvolutionWay way,
   FirstSpectrum spectrum = {first, false};
   if (!square) {
     spectrum = PlaceFirstSpectrum(engine, keptWhole, &a, &lenA, &b, &lenB,
-                                  logCut - 1, first);
+                                  std::int64_t{1} << (logCut - 1), first);
     if (spectrum.transform) {
       kernels.forward(a, lenA, logCut - 1, tables, spectrum.split);
     }

@@ -3,10 +3,12 @@
 // exact convolution values, and the building of the kernels' fixed tables.
 //
 // The values at positions k < count (c[k] = sum of a[i]*b[j] over i + j = k)
-// come one of three ways, whichever costs least:
+// come one of four ways, whichever costs least:
 // - direct: the sums themselves, for a short operand;
 // - whole: one negacyclic transform of N >= lenA + lenB - 1 real values, so
 //   nothing wraps;
+// - mixed: the same at N = 2*3*2^m or 2*5*2^m, the smallest such size served
+//   that holds lenA + lenB - 1 values, when that is below the power of two;
 // - wrapped: a transform of N >= max(count, lenA, lenB) real values, smaller
 //   when count cuts the product. Position k of it is c[k] - c[k+N]. A term
 //   c[m] with m >= N needs i >= N - lenB + 1 and j >= N - lenA + 1, so all of
@@ -81,7 +83,7 @@ inline constexpr std::size_t kFftBufferAlignment = 64;
 // Transforms of up to kFftKeptMaxLogPoints points are kept.
 inline constexpr std::int32_t kFftKeptMaxLogPoints = kFftMaxLogPoints - 1;
 struct FftKeptSpectrum {
-  std::int32_t logPoints = -1;          // -1: nothing kept
+  std::int32_t points = 0;              // complex points; 0: nothing kept
   std::int32_t len = 0;                 // digits it was made from
   const FftKernels* kernels = nullptr;  // the set whose order it has
 };
@@ -97,7 +99,7 @@ struct FftEngineState {
   FftComplex* twiddles = nullptr;   // kFftTwiddleCount values (1 MiB): entry
                                     // i is (cos, sin) of i times pi/65536
   FftComplex* work = nullptr;       // kFftMaxPoints values (2 MiB): scratch
-  // The kernels' twiddle runs and weights for every size (about 3.5 MiB,
+  // The kernels' twiddle runs and weights for every size (about 4.3 MiB,
   // kFftFixedTableDoubles), filled from twiddles; tables points into it.
   double* planTables = nullptr;
   FftFixedTables tables = {};
@@ -120,7 +122,9 @@ const FftEngineState& FftEngineView() noexcept;
 
 // ---- The convolution (fft_convolution.cpp) --------------------------------
 
-enum class ConvolutionWay : std::int8_t { kDirect, kWhole, kWrapped };
+// kMixed is the whole way at the smallest mixed size (3 or 5 times a power
+// of two points) that holds the full product, for products that fit one.
+enum class ConvolutionWay : std::int8_t { kDirect, kWhole, kWrapped, kMixed };
 
 // The cheapest way for operands of lenA and lenB digits (each >= 0, their
 // sum at most the largest transform) cut at count >= 1 positions.
@@ -158,8 +162,24 @@ constexpr std::size_t FftWeightRunDoubles(std::int32_t log) {
   return (points + kFftTableGroup - 1) / kFftTableGroup * 2 * kFftTableGroup;
 }
 
-// Doubles the block holds: the runs of every span 8..65536 and of every size
-// 1..65536.
+// Doubles of a mixed size's weights (radix * 2^logPart points) and of its
+// radix step's roots, whole groups each.
+constexpr std::size_t FftMixedWeightRunDoubles(std::int32_t radix,
+                                               std::int32_t logPart) {
+  const std::size_t points = std::size_t{1} << logPart;
+  return static_cast<std::size_t>(radix) * points / kFftTableGroup * 2 *
+         kFftTableGroup;
+}
+constexpr std::size_t FftMixedStepRunDoubles(std::int32_t radix,
+                                             std::int32_t logPart) {
+  const std::size_t part = std::size_t{1} << logPart;
+  return part / kFftTableGroup * 2 * static_cast<std::size_t>(radix - 1) *
+         kFftTableGroup;
+}
+static_assert((1 << kFftMixedMinLogPart) % kFftTableGroup == 0);
+
+// Doubles the block holds: the runs of every span 8..65536, of every size
+// 1..65536, and of every mixed size served.
 constexpr std::size_t FftFixedTableDoubles() {
   std::size_t doubles = 0;
   for (std::int32_t log = 3; log <= kFftMaxLogPoints; ++log) {
@@ -168,13 +188,21 @@ constexpr std::size_t FftFixedTableDoubles() {
   for (std::int32_t log = 0; log <= kFftMaxLogPoints; ++log) {
     doubles += FftWeightRunDoubles(log);
   }
+  for (const std::int32_t radix : kFftMixedRadices) {
+    for (std::int32_t log = 0; log <= kFftMixedMaxLogPart; ++log) {
+      if (!FftMixedSizeServed(radix, log)) continue;
+      doubles += FftMixedWeightRunDoubles(radix, log) +
+                 FftMixedStepRunDoubles(radix, log);
+    }
+  }
   return doubles;
 }
 inline constexpr std::size_t kFftFixedTableDoubles = FftFixedTableDoubles();
 
 // Fills block (kFftFixedTableDoubles doubles) from twiddles (the engine's
 // table of e^(i*k*pi/65536), k < 65536) and points tables into it. Every
-// value is a table entry, its negation, or for the largest size's odd
-// weights one entry times the half step e^(i*pi/131072).
+// value of a power-of-two size is a table entry, its negation, or for the
+// largest size's odd weights one entry times the half step e^(i*pi/131072);
+// those of the mixed sizes are cosine and sine of their own angles.
 void BuildFftFixedTables(double* block, const FftComplex* twiddles,
                          FftFixedTables* tables);

@@ -15,6 +15,33 @@ FftComplex RootOfUnity(const FftComplex* twiddles, std::int64_t k) {
   return {-w.re, -w.im};  // half a turn further
 }
 
+// e^(i*pi*num/den), from the angle reduced to below two turns.
+FftComplex RootAtAngle(std::int64_t num, std::int64_t den) {
+  const double angle = std::numbers::pi * static_cast<double>(num % (2 * den)) /
+                       static_cast<double>(den);
+  return {std::cos(angle), std::sin(angle)};
+}
+
+// The weights and the radix step's roots of radix * 2^logPart points.
+void FillMixedRuns(std::int32_t radix, std::int32_t logPart, double* weights,
+                   double* roots) {
+  const std::int64_t part = std::int64_t{1} << logPart;
+  const std::int64_t points = radix * part;
+  for (std::int64_t j = 0; j < points; ++j) {
+    const FftComplex w = RootAtAngle(j, 2 * points);  // phi^j
+    weights[WeightAt(j)] = w.re;
+    weights[WeightAt(j) + kFftTableGroup] = w.im;
+  }
+  for (std::int32_t f = 1; f < radix; ++f) {
+    for (std::int64_t j = 0; j < part; ++j) {
+      const FftComplex w =
+          RootAtAngle(2 * std::int64_t{f} * j, points);  // w^(f*j)
+      roots[RadixRootAt(radix, f, j)] = w.re;
+      roots[RadixRootAt(radix, f, j) + kFftTableGroup] = w.im;
+    }
+  }
+}
+
 }  // namespace
 
 void BuildFftFixedTables(double* block, const FftComplex* twiddles,
@@ -55,5 +82,18 @@ void BuildFftFixedTables(double* block, const FftComplex* twiddles,
       run[WeightAt(j) + kFftTableGroup] = w.im;
     }
     tables->weights[log] = run;
+  }
+  for (const std::int32_t radix : kFftMixedRadices) {
+    const std::int32_t index = MixedRadixIndex(radix);
+    for (std::int32_t log = 0; log <= kFftMixedMaxLogPart; ++log) {
+      tables->mixedWeights[index][log] = nullptr;
+      tables->mixedSteps[index][log] = nullptr;
+      if (!FftMixedSizeServed(radix, log)) continue;
+      double* weights = take(FftMixedWeightRunDoubles(radix, log));
+      double* roots = take(FftMixedStepRunDoubles(radix, log));
+      FillMixedRuns(radix, log, weights, roots);
+      tables->mixedWeights[index][log] = weights;
+      tables->mixedSteps[index][log] = roots;
+    }
   }
 }

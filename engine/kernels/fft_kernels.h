@@ -44,10 +44,48 @@ static_assert((std::int32_t{2} << kFftMaxLogPoints) == kFftMaxPoints);
 //   phi = e^(i*pi/(2M)): per group of j, the real parts, then the imaginary.
 // A group not filled by a short run is padded.
 inline constexpr std::ptrdiff_t kFftTableGroup = 8;
+// Sizes of R * 2^m points (R = 3 or 5) open with one radix-R step over the
+// whole signal and go on with the power-of-two steps on each of its R parts
+// of 2^m points. Their own runs, filled from sine and cosine of their own
+// angles: for each such size of M points, the weights phi^j (j < M, phi =
+// e^(i*pi/(2M)), laid out as the power-of-two sizes' weights) and the radix
+// step's roots w^(f*j), f = 1..R-1, j < 2^m, w = e^(2*pi*i/M): per group of
+// j, the real parts of f = 1, then its imaginary parts, then f = 2 and on.
+inline constexpr std::int32_t kFftMixedRadices[] = {3, 5};
+inline constexpr std::int32_t kFftMixedRadixCount = 2;
+// Parts of 512 to 2048 points: below, the parts are too short for the
+// widest set's vectors to pay (the power-of-two sizes cost less there);
+// above, a mixed size would hold more than the run's largest product needs,
+// and its runs would cost memory that no product of the run repays.
+inline constexpr std::int32_t kFftMixedMinLogPart = 9;
+inline constexpr std::int32_t kFftMixedMaxLogPart = 11;
+// Index of a radix in kFftMixedRadices (R is 3 or 5).
+inline constexpr std::int32_t MixedRadixIndex(std::int32_t radix) {
+  return radix == 3 ? 0 : 1;
+}
+// Whether sizes of radix * 2^logPart points have runs.
+inline constexpr bool FftMixedSizeServed(std::int32_t radix,
+                                         std::int32_t logPart) {
+  return (radix == 3 || radix == 5) && logPart >= kFftMixedMinLogPart &&
+         logPart <= kFftMixedMaxLogPart;
+}
 struct FftFixedTables {
   const double* steps[kFftMaxLogPoints + 1];    // by log2 of the span
   const double* weights[kFftMaxLogPoints + 1];  // by log2 of the points
+  // By radix index and log2 of the part, null where no size is served.
+  const double* mixedSteps[kFftMixedRadixCount][kFftMixedMaxLogPart + 1];
+  const double* mixedWeights[kFftMixedRadixCount][kFftMixedMaxLogPart + 1];
 };
+
+// A transform size of radix * 2^logPart complex points: radix 1 for the
+// power-of-two sizes, 3 or 5 for the mixed ones.
+struct FftSize {
+  std::int32_t radix;
+  std::int32_t logPart;
+};
+inline constexpr std::int64_t FftSizePoints(FftSize size) {
+  return std::int64_t{size.radix} << size.logPart;
+}
 
 // Where root f (1..3) of entry j starts in a step's run, and weight j in a
 // size's run; the imaginary part lies kFftTableGroup doubles further on.
@@ -57,6 +95,13 @@ inline constexpr std::ptrdiff_t StepRootAt(std::ptrdiff_t f, std::ptrdiff_t j) {
 }
 inline constexpr std::ptrdiff_t WeightAt(std::ptrdiff_t j) {
   return (j / kFftTableGroup) * (2 * kFftTableGroup) + j % kFftTableGroup;
+}
+// Where root f (1..radix-1) of entry j starts in a radix step's run.
+inline constexpr std::ptrdiff_t RadixRootAt(std::ptrdiff_t radix,
+                                            std::ptrdiff_t f,
+                                            std::ptrdiff_t j) {
+  return (j / kFftTableGroup) * (2 * (radix - 1) * kFftTableGroup) +
+         (f - 1) * (2 * kFftTableGroup) + j % kFftTableGroup;
 }
 
 // One instruction set's kernels. Sizes are M = 2^logPoints complex points.
@@ -90,6 +135,15 @@ struct FftKernels {
   // before it; a stretch whose guess proves wrong is walked again from the
   // true carry, so the digits are those of the single walk.
   void (*carryWalk)(const std::int32_t* values, std::int32_t count, Digit* out);
+  // forward and convolve at a mixed size (radix 3 or 5, a size with runs),
+  // the same contracts with M = FftSizePoints(size).
+  void (*forwardMixed)(const Digit* digits, std::int32_t len, FftSize size,
+                       const FftFixedTables& tables, FftSplit x);
+  double (*convolveMixed)(const Digit* digits, std::int32_t len, FftSize size,
+                          const FftFixedTables& tables, FftSplit scratch,
+                          FftSplit spectrum, FftSplit product, bool square,
+                          std::int32_t count, std::int32_t* values,
+                          const std::int32_t* add, std::int32_t addCount);
 };
 
 // The carry walks, one per vector width (carry_walk_lanes.h), each in a unit

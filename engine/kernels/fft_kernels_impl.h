@@ -719,11 +719,9 @@ KERNEL_INLINE Vec DigitLanes(const Digit* digits, std::ptrdiff_t from,
   return v;
 }
 
-// The len digits weighted into the M points of x.
-void WeightDigits(const Digit* digits, std::int32_t len, std::int32_t logPoints,
-                  const FftFixedTables& tables, FftSplit x) {
-  const std::ptrdiff_t points = 1 << logPoints;
-  const double* weights = tables.weights[logPoints];
+// The len digits weighted by the run `weights` into the M points of x.
+void WeightDigits(const Digit* digits, std::int32_t len, std::ptrdiff_t points,
+                  const double* weights, FftSplit x) {
   if (points < kLanes) {
     for (std::ptrdiff_t j = 0; j < points; ++j) {
       const double lo = j < len ? digits[j] : 0.0;
@@ -745,7 +743,8 @@ void WeightDigits(const Digit* digits, std::int32_t len, std::int32_t logPoints,
 
 void Forward(const Digit* digits, std::int32_t len, std::int32_t logPoints,
              const FftFixedTables& tables, FftSplit x) {
-  WeightDigits(digits, len, logPoints, tables, x);
+  WeightDigits(digits, len, std::ptrdiff_t{1} << logPoints,
+               tables.weights[logPoints], x);
   ForwardTransform(x, std::ptrdiff_t{1} << logPoints, tables);
 }
 
@@ -777,15 +776,14 @@ KERNEL_INLINE void RoundLanes(Vec v, std::ptrdiff_t at, std::ptrdiff_t limit,
   }
 }
 
-// Unweights and scales the transformed-back points of x and writes the
-// rounded values (see FftKernels::convolve); the largest rounding distance.
-double RoundValues(FftSplit x, std::int32_t logPoints,
-                   const FftFixedTables& tables, std::int32_t count,
-                   std::int32_t* values, const std::int32_t* add,
-                   std::int32_t addCount) {
-  const std::ptrdiff_t points = 1 << logPoints;
-  const double* weights = tables.weights[logPoints];
-  const double scale = 1.0 / static_cast<double>(points);  // exact
+// Unweights (by the run `weights`) and scales the transformed-back M points
+// of x and writes the rounded values (see FftKernels::convolve); the largest
+// rounding distance. 1/M is exact for a power of two; for a mixed size its
+// relative error of at most 2^-53 moves no value near its rounding limit.
+double RoundValues(FftSplit x, std::ptrdiff_t points, const double* weights,
+                   std::int32_t count, std::int32_t* values,
+                   const std::int32_t* add, std::int32_t addCount) {
+  const double scale = 1.0 / static_cast<double>(points);
   double margin = 0.0;
   if (points < kLanes) {
     for (std::ptrdiff_t k = 0; k < count; ++k) {
@@ -829,16 +827,148 @@ double Convolve(const Digit* digits, std::int32_t len, std::int32_t logPoints,
                 std::int32_t count, std::int32_t* values,
                 const std::int32_t* add, std::int32_t addCount) {
   const FftSplit x = square ? product : scratch;
-  WeightDigits(digits, len, logPoints, tables, x);
-  ProductTransform(x, square ? product : spectrum, product,
-                   std::ptrdiff_t{1} << logPoints, tables);
-  return RoundValues(product, logPoints, tables, count, values, add, addCount);
+  const std::ptrdiff_t points = std::ptrdiff_t{1} << logPoints;
+  WeightDigits(digits, len, points, tables.weights[logPoints], x);
+  ProductTransform(x, square ? product : spectrum, product, points, tables);
+  return RoundValues(product, points, tables.weights[logPoints], count, values,
+                     add, addCount);
+}
+
+// ---- Mixed sizes: one radix-3 or radix-5 step, then powers of two ------
+
+// The small transforms of the radix step, forward with root e^(2*pi*i/R)
+// (kSign = 1) or inverse with its conjugate (kSign = -1), in place on x[0..R).
+// The constants are the doubles nearest cos and sin of 2*pi/3, 2*pi/5 and
+// 4*pi/5.
+constexpr double kSin3 = 0.8660254037844386;    // sin(2pi/3)
+constexpr double kCos5a = 0.30901699437494745;  // cos(2pi/5)
+constexpr double kCos5b = -0.8090169943749475;  // cos(4pi/5)
+constexpr double kSin5a = 0.9510565162951535;   // sin(2pi/5)
+constexpr double kSin5b = 0.5877852522924731;   // sin(4pi/5)
+
+template <typename T, int kSign>
+KERNEL_INLINE void SmallTransform3(Cx<T>* x) {
+  const Cx<T> t1 = x[1] + x[2], t2 = x[1] - x[2];
+  const T half = T{} + 0.5, sine = T{} + kSign * kSin3;
+  const Cx<T> a = {x[0].re - half * t1.re, x[0].im - half * t1.im};
+  const Cx<T> b = {sine * t2.re, sine * t2.im};
+  x[0] = x[0] + t1;
+  x[1] = a + TimesI(b);
+  x[2] = a - TimesI(b);
+}
+
+template <typename T, int kSign>
+KERNEL_INLINE void SmallTransform5(Cx<T>* x) {
+  const Cx<T> t1 = x[1] + x[4], t2 = x[2] + x[3];
+  const Cx<T> t3 = x[1] - x[4], t4 = x[2] - x[3];
+  const T ca = T{} + kCos5a, cb = T{} + kCos5b;
+  const T sa = T{} + kSign * kSin5a, sb = T{} + kSign * kSin5b;
+  const Cx<T> a1 = {x[0].re + ca * t1.re + cb * t2.re,
+                    x[0].im + ca * t1.im + cb * t2.im};
+  const Cx<T> a2 = {x[0].re + cb * t1.re + ca * t2.re,
+                    x[0].im + cb * t1.im + ca * t2.im};
+  const Cx<T> b1 = {sa * t3.re + sb * t4.re, sa * t3.im + sb * t4.im};
+  const Cx<T> b2 = {sb * t3.re - sa * t4.re, sb * t3.im - sa * t4.im};
+  x[0] = x[0] + t1 + t2;
+  x[1] = a1 + TimesI(b1);
+  x[4] = a1 - TimesI(b1);
+  x[2] = a2 + TimesI(b2);
+  x[3] = a2 - TimesI(b2);
+}
+
+template <std::ptrdiff_t R, typename T, int kSign>
+KERNEL_INLINE void SmallTransform(Cx<T>* x) {
+  if constexpr (R == 3) {
+    SmallTransform3<T, kSign>(x);
+  } else {
+    SmallTransform5<T, kSign>(x);
+  }
+}
+
+// The radix-R step over all M = R*P points of x: for each j < P, the R
+// points j + r*P. Forward: their small transform, point k then times
+// w^(k*j), w = e^(2*pi*i/M); so part k holds the signal whose P-point
+// transform gives the M-point transform at k, k+R, k+2R, ... Inverse: the
+// mirror, times conj(w^(k*j)) first. Vectors run along j.
+template <std::ptrdiff_t R, bool kForward>
+void RadixStep(FftSplit x, std::ptrdiff_t part, const double* roots) {
+  for (std::ptrdiff_t j = 0; j < part; j += kLanes) {
+    Cx<Vec> v[R];
+    for (std::ptrdiff_t r = 0; r < R; ++r) {
+      v[r] = {Load<Vec>(x.re + r * part + j), Load<Vec>(x.im + r * part + j)};
+    }
+    if constexpr (kForward) {
+      SmallTransform<R, Vec, 1>(v);
+    }
+    for (std::ptrdiff_t f = 1; f < R; ++f) {
+      const double* at = roots + RadixRootAt(R, f, j);
+      const Cx<Vec> w = {Load<Vec>(at), Load<Vec>(at + kFftTableGroup)};
+      v[f] = kForward ? v[f] * w : TimesConjugate(v[f], w);
+    }
+    if constexpr (!kForward) {
+      SmallTransform<R, Vec, -1>(v);
+    }
+    for (std::ptrdiff_t r = 0; r < R; ++r) {
+      Store(x.re + r * part + j, v[r].re);
+      Store(x.im + r * part + j, v[r].im);
+    }
+  }
+}
+
+template <bool kForward>
+void RadixStepOf(FftSize size, FftSplit x, const FftFixedTables& tables) {
+  const std::ptrdiff_t part = std::ptrdiff_t{1} << size.logPart;
+  const double* roots =
+      tables.mixedSteps[MixedRadixIndex(size.radix)][size.logPart];
+  if (size.radix == 3) {
+    RadixStep<3, kForward>(x, part, roots);
+  } else {
+    RadixStep<5, kForward>(x, part, roots);
+  }
+}
+
+const double* MixedWeights(FftSize size, const FftFixedTables& tables) {
+  return tables.mixedWeights[MixedRadixIndex(size.radix)][size.logPart];
+}
+
+void ForwardMixed(const Digit* digits, std::int32_t len, FftSize size,
+                  const FftFixedTables& tables, FftSplit x) {
+  const std::ptrdiff_t part = std::ptrdiff_t{1} << size.logPart;
+  WeightDigits(digits, len, size.radix * part, MixedWeights(size, tables), x);
+  RadixStepOf<true>(size, x, tables);
+  for (std::ptrdiff_t r = 0; r < size.radix; ++r) {
+    ForwardTransform(Offset(x, r * part), part, tables);
+  }
+}
+
+// As Convolve: the radix step over the whole signal, then each part's
+// forward transform, product and inverse transform while it is at hand, then
+// the inverse radix step.
+double ConvolveMixed(const Digit* digits, std::int32_t len, FftSize size,
+                     const FftFixedTables& tables, FftSplit scratch,
+                     FftSplit spectrum, FftSplit product, bool square,
+                     std::int32_t count, std::int32_t* values,
+                     const std::int32_t* add, std::int32_t addCount) {
+  const FftSplit x = square ? product : scratch;
+  const FftSplit other = square ? product : spectrum;
+  const std::ptrdiff_t part = std::ptrdiff_t{1} << size.logPart;
+  const double* weights = MixedWeights(size, tables);
+  WeightDigits(digits, len, size.radix * part, weights, x);
+  RadixStepOf<true>(size, x, tables);
+  for (std::ptrdiff_t r = 0; r < size.radix; ++r) {
+    ProductTransform(Offset(x, r * part), Offset(other, r * part),
+                     Offset(product, r * part), part, tables);
+  }
+  RadixStepOf<false>(size, product, tables);
+  return RoundValues(product, size.radix * part, weights, count, values, add,
+                     addCount);
 }
 
 }  // namespace FFT_KERNELS_NAMESPACE
 
 #undef KERNEL_INLINE
 
-extern const FftKernels FFT_KERNELS_NAME = {FFT_KERNELS_NAMESPACE::Forward,
-                                            FFT_KERNELS_NAMESPACE::Convolve,
-                                            FFT_CARRY_WALK};
+extern const FftKernels FFT_KERNELS_NAME = {
+    FFT_KERNELS_NAMESPACE::Forward, FFT_KERNELS_NAMESPACE::Convolve,
+    FFT_CARRY_WALK, FFT_KERNELS_NAMESPACE::ForwardMixed,
+    FFT_KERNELS_NAMESPACE::ConvolveMixed};

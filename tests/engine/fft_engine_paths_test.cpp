@@ -91,6 +91,29 @@ TEST_P(EnginePathsTest, EveryWayMatchesTheOracleAtEverySize) {
   }
 }
 
+// The mixed sizes: full products that need 3*2^m and 5*2^m points, from the
+// smallest served to the largest, each just over the next smaller size, as a
+// product, as a square and cut short; every radix step and its runs are met.
+TEST_P(EnginePathsTest, MixedSizesMatchTheOracle) {
+  std::mt19937 rng(4321);
+  for (std::int32_t log = kFftMixedMinLogPart; log <= kFftMixedMaxLogPart;
+       ++log) {
+    for (const std::int32_t radix : kFftMixedRadices) {
+      if (!FftMixedSizeServed(radix, log)) continue;
+      // 2M real values, M = radix * 2^log; a full product just above 7/8 of
+      // them is over every smaller mixed size.
+      const std::int32_t real = 2 * radix << log;
+      const std::int32_t full = real - real / 8 + 1;
+      const std::int32_t lenA = full / 2 + 3, lenB = full + 1 - lenA;
+      const Digits a = RandomDigits(&rng, lenA), b = RandomDigits(&rng, lenB);
+      SCOPED_TRACE(testing::Message() << "real values " << real);
+      ExpectWayExact(ConvolutionWay::kMixed, a, b, false, full);
+      ExpectWayExact(ConvolutionWay::kMixed, a, a, true, 2 * lenA - 1);
+      ExpectWayExact(ConvolutionWay::kMixed, a, b, false, lenA);
+    }
+  }
+}
+
 // Uneven operands, cuts anywhere, and the shapes of the computation.
 TEST_P(EnginePathsTest, WrappedProductsWithTailsOfEveryLength) {
   std::mt19937 rng(99);

@@ -42,15 +42,30 @@ std::vector<std::int64_t> ExactConvolution(const Digits& a, const Digits& b) {
 
 // The convolution of two strings of one repeated digit: d*d times the number
 // of index pairs (i, j) with i + j = k.
+// With `alternate`, the digits are d, -d, d, ... in both operands, so
+// c[k] = (-1)^k times the same sum: as large, with a spectrum of the
+// opposite end.
 std::vector<std::int64_t> UniformConvolution(Digit d, std::int64_t lenA,
-                                             std::int64_t lenB) {
+                                             std::int64_t lenB,
+                                             bool alternate = false) {
   std::vector<std::int64_t> c(lenA + lenB - 1);
   for (std::int64_t k = 0; k < lenA + lenB - 1; ++k) {
     const std::int64_t pairs =
         std::min({k + 1, lenA, lenB, lenA + lenB - 1 - k});
-    c[k] = d * d * pairs;
+    const std::int64_t sign = alternate && k % 2 != 0 ? -1 : 1;
+    c[k] = sign * d * d * pairs;
   }
   return c;
+}
+
+Digits UniformDigits(Digit d, std::int32_t len, bool alternate) {
+  Digits digits(len, d);
+  if (alternate) {
+    for (std::int32_t i = 1; i < len; i += 2) {
+      digits[i] = static_cast<Digit>(-d);
+    }
+  }
+  return digits;
 }
 
 // Writes the digits of c cut at maxOut into out: carry walk from the last kept
@@ -289,9 +304,10 @@ TEST_P(FftProductTest, SquareIsTheProductWithItself) {
   }
 }
 
-// Strings of nines at the sizes the computation uses and at the largest
-// transform: every digit matches, and the unrounded values stay far from
-// their integers (reported as a test property and on stdout).
+// Strings of nines and tens at the sizes the computation uses (mixed sizes
+// among them) and at the largest transform: every digit matches, and the
+// unrounded values stay far from their integers (reported as a test property
+// and on stdout).
 TEST_P(FftProductTest, NinesAndTensAtFullSizeStayExactWithMargin) {
   struct Case {
     const char* name;
@@ -303,6 +319,8 @@ TEST_P(FftProductTest, NinesAndTensAtFullSizeStayExactWithMargin) {
       {"mul_10000_cut_10000", 10000, 10000, 10000},
       {"square_10000_cut_10000", 10000, 0, 10000},
       {"mul_10000_full", 10000, 10000, 19999},
+      {"mul_5000_cut_5000", 5000, 5000, 5000},
+      {"square_6000_full", 6000, 0, 11999},
       {"square_65536", 65536, 0, 131071},
       {"mul_65536_65536", 65536, 65536, 131071},
   };
@@ -311,21 +329,31 @@ TEST_P(FftProductTest, NinesAndTensAtFullSizeStayExactWithMargin) {
   ASSERT_EQ(UniformConvolution(9, 10000, 10000),
             ExactConvolution(Digits(10000, 9), Digits(10000, 9)));
 
-  // All nines, and all tens, the largest digit callers pass.
-  for (const Digit digit : {Digit{9}, Digit{10}}) {
+  // All nines, and all tens, the largest digit callers pass, also with
+  // alternating signs.
+  struct Pattern {
+    Digit digit;
+    bool alternate;
+  };
+  for (const Pattern pattern :
+       {Pattern{9, false}, Pattern{10, false}, Pattern{10, true}}) {
+    const Digit digit = pattern.digit;
     for (const Case& c : cases) {
-      const std::string name = std::string(c.name) + "_of_" +
-                               std::to_string(static_cast<int>(digit));
+      const std::string name =
+          std::string(c.name) +
+          (pattern.alternate ? "_of_alternating_" : "_of_") +
+          std::to_string(static_cast<int>(digit));
       SCOPED_TRACE(name);
       const bool square = c.lenB == 0;
       const std::int32_t lenB = square ? c.lenA : c.lenB;
       const std::vector<std::int64_t> exact =
-          UniformConvolution(digit, c.lenA, lenB);
+          UniformConvolution(digit, c.lenA, lenB, pattern.alternate);
       const std::size_t size = BufferFor(c.lenA, lenB);
       Digits expected(size, kUntouched);
       CarryWalk(exact, c.maxOut, &expected);
 
-      const Digits a(c.lenA, digit), b(lenB, digit);
+      const Digits a = UniformDigits(digit, c.lenA, pattern.alternate);
+      const Digits b = UniformDigits(digit, lenB, pattern.alternate);
       const Digits out = square ? EngineSquare(a, c.maxOut, size)
                                 : EngineProduct(a, b, c.maxOut, size);
       EXPECT_EQ(out, expected);

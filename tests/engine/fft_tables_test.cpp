@@ -78,10 +78,14 @@ TEST_F(FftTablesTest, BuildsFiveUnclearedBuffersAndDirectTwiddles) {
     ASSERT_EQ(gRequests.size(), 5u);
     // The fifth holds the kernels' tables for every size: the six twiddle
     // runs of each span 8..65536 and the weights of each size 1..65536, in
-    // groups of eight (spans 8..32 and sizes 1..4 fill one group each).
+    // groups of eight (spans 8..32 and sizes 1..4 fill one group each);
+    // then for R*2^m points, R = 3 and 5, m = 9..11, the 2R doubles of
+    // weights and 2(R-1) of radix roots per 2^m.
     const std::size_t stepDoubles = 6 * (32768 - 16) + 3 * 48;
     const std::size_t weightDoubles = 2 * (131072 - 8) + 3 * 16;
-    const std::size_t planBytes = 8 * (stepDoubles + weightDoubles);
+    const std::size_t mixedDoubles = (6 + 4 + 10 + 8) * (512 + 1024 + 2048);
+    const std::size_t planBytes =
+        8 * (stepDoubles + weightDoubles + mixedDoubles);
     const std::size_t expectedBytes[] = {2 * kMiB, 2 * kMiB, kMiB, 2 * kMiB,
                                          planBytes};
     const FftEngineState& engine = FftEngineView();
