@@ -109,3 +109,37 @@ TEST(OutsideFaults, ASecondRunLeavesTheLogOfTheRunningOneWhole) {
 }
 
 }  // namespace
+
+// Every interruptible file call of the built program refused once with EINTR
+// (a signal arriving before the call did anything): an interrupted call is no
+// failure of the file, so each is made again, and the run ends as a clean one,
+// its result's file deleted. The library is preloaded into the program, so
+// this runs only where that works: glibc on Linux, without a sanitizer's
+// runtime, which must come first.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizerRuntime = true;
+#elif defined(__has_feature)
+constexpr bool kSanitizerRuntime = __has_feature(address_sanitizer);
+#else
+constexpr bool kSanitizerRuntime = false;
+#endif
+
+TEST(OutsideFaults, InterruptedCallsAreMadeAgainAndTheRunEndsClean) {
+#if defined(__linux__) && defined(__GLIBC__) && defined(INTERRUPT_PRELOAD_LIB)
+  if (kSanitizerRuntime) {
+    GTEST_SKIP() << "a preloaded library cannot come before the sanitizer";
+  }
+  ScratchDir scratch;
+  EXPECT_EQ(testos::RunProgram(CopyProgramHere(DIGITFORGE_EXE),
+                               {"LD_PRELOAD=" INTERRUPT_PRELOAD_LIB,
+                                "DIGITFORGE_FAULT_INTERRUPT=1"}),
+            0);
+  bool found, bomOk;
+  EXPECT_EQ(ReadProgramLog(&found, &bomOk),
+            (std::vector<LogRecord>{kEnter, kExit}));
+  EXPECT_TRUE(bomOk);
+  EXPECT_TRUE(TempDigitFiles().empty());
+#else
+  GTEST_SKIP() << "calls inside the program cannot be interrupted here";
+#endif
+}

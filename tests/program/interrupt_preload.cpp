@@ -1,0 +1,92 @@
+// A library the program tests preload into the built Digitforge
+// (LD_PRELOAD) to interrupt its file calls, which no test can do from
+// outside: with DIGITFORGE_FAULT_INTERRUPT set, every call to open, pread,
+// pwrite, write, ftruncate, flock, fsync and unlink is first refused with
+// EINTR, as if a signal had interrupted it before it did anything; the next
+// call of the kind goes through. The real calls are made as system calls, so
+// nothing here looks symbols up. glibc on Linux only.
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+
+namespace {
+
+bool Interrupting() noexcept {
+  static const bool asked =
+      std::getenv("DIGITFORGE_FAULT_INTERRUPT") != nullptr;
+  return asked;
+}
+
+// Refuses every other call of one kind with EINTR, the first included.
+bool InterruptThisCall(bool& refusedLast) noexcept {
+  if (!Interrupting()) return false;
+  refusedLast = !refusedLast;
+  if (refusedLast) errno = EINTR;
+  return refusedLast;
+}
+
+bool gOpenRefused = false;
+bool gPreadRefused = false;
+bool gPwriteRefused = false;
+bool gWriteRefused = false;
+bool gFtruncateRefused = false;
+bool gFlockRefused = false;
+bool gFsyncRefused = false;
+bool gUnlinkRefused = false;
+
+}  // namespace
+
+extern "C" {
+
+int open(const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list rest;
+    va_start(rest, flags);
+    mode = static_cast<mode_t>(va_arg(rest, unsigned));
+    va_end(rest);
+  }
+  if (InterruptThisCall(gOpenRefused)) return -1;
+  return static_cast<int>(syscall(SYS_openat, AT_FDCWD, path, flags, mode));
+}
+
+ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
+  if (InterruptThisCall(gPreadRefused)) return -1;
+  return syscall(SYS_pread64, fd, buffer, count, offset);
+}
+
+ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
+  if (InterruptThisCall(gPwriteRefused)) return -1;
+  return syscall(SYS_pwrite64, fd, buffer, count, offset);
+}
+
+ssize_t write(int fd, const void* buffer, size_t count) {
+  if (InterruptThisCall(gWriteRefused)) return -1;
+  return syscall(SYS_write, fd, buffer, count);
+}
+
+int ftruncate(int fd, off_t length) noexcept {
+  if (InterruptThisCall(gFtruncateRefused)) return -1;
+  return static_cast<int>(syscall(SYS_ftruncate, fd, length));
+}
+
+int flock(int fd, int operation) noexcept {
+  if (InterruptThisCall(gFlockRefused)) return -1;
+  return static_cast<int>(syscall(SYS_flock, fd, operation));
+}
+
+int fsync(int fd) {
+  if (InterruptThisCall(gFsyncRefused)) return -1;
+  return static_cast<int>(syscall(SYS_fsync, fd));
+}
+
+int unlink(const char* path) noexcept {
+  if (InterruptThisCall(gUnlinkRefused)) return -1;
+  return static_cast<int>(syscall(SYS_unlinkat, AT_FDCWD, path, 0));
+}
+
+}  // extern "C"
