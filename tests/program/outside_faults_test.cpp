@@ -108,8 +108,6 @@ TEST(OutsideFaults, ASecondRunLeavesTheLogOfTheRunningOneWhole) {
   EXPECT_TRUE(TempDigitFiles().empty());
 }
 
-}  // namespace
-
 // Every interruptible file call of the built program refused once with EINTR
 // (a signal arriving before the call did anything): an interrupted call is no
 // failure of the file, so each is made again, and the run ends as a clean one,
@@ -143,3 +141,5 @@ TEST(OutsideFaults, InterruptedCallsAreMadeAgainAndTheRunEndsClean) {
   GTEST_SKIP() << "calls inside the program cannot be interrupted here";
 #endif
 }
+
+}  // namespace
