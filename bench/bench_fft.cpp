@@ -37,25 +37,13 @@
 
 #include "engine/fft_engine.h"
 #include "engine/fft_engine_internal.h"
+#include "sample_digits.h"
 
 #if DF_BENCH_FFTW
 #include <fftw3.h>
 #endif
 
 namespace {
-
-// Signed digits -9..9 in a fixed, irregular pattern.
-std::vector<Digit> SampleDigits(std::size_t len, std::uint32_t seed) {
-  std::vector<Digit> digits(len);
-  std::uint32_t state = 2463534242u + seed;
-  for (Digit& d : digits) {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    d = static_cast<Digit>(static_cast<std::int32_t>(state % 19) - 9);
-  }
-  return digits;
-}
 
 // One engine call of a run; operand numbers the first operand's digits.
 struct EngineCall {

@@ -12,22 +12,11 @@
 #include "arith/block_walk.h"
 #include "arith/halve_double.h"
 #include "arith/normalize.h"
+#include "sample_digits.h"
 #include "storage/digit_transfer.h"
 #include "storage/work_pool.h"
 
 namespace {
-
-std::vector<Digit> SampleDigits(std::size_t len, std::uint32_t seed) {
-  std::vector<Digit> digits(len);
-  std::uint32_t state = 2463534242u + seed;
-  for (Digit& d : digits) {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    d = static_cast<Digit>(static_cast<std::int32_t>(state % 19) - 9);
-  }
-  return digits;
-}
 
 // Blocks of sums of two sample digits, walked in turn so that the branch
 // predictor does not learn one block.

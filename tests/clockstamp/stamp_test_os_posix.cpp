@@ -53,11 +53,11 @@ void AddFaults(const InjectedFaults& faults,
   environment.push_back(std::string("LD_PRELOAD=") + FAULT_PRELOAD_LIB);
 #endif
   if (faults.failedAllocation != 0) {
-    environment.push_back("CLOCKSTAMP_FAULT_ALLOCATION=" +
+    environment.push_back("FAULT_PRELOAD_ALLOCATION=" +
                           std::to_string(faults.failedAllocation));
   }
   if (faults.interruptCalls) {
-    environment.push_back("CLOCKSTAMP_FAULT_INTERRUPT=1");
+    environment.push_back("FAULT_PRELOAD_INTERRUPT=1");
   }
 }
 

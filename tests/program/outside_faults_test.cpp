@@ -123,14 +123,14 @@ constexpr bool kSanitizerRuntime = false;
 #endif
 
 TEST(OutsideFaults, InterruptedCallsAreMadeAgainAndTheRunEndsClean) {
-#if defined(__linux__) && defined(__GLIBC__) && defined(INTERRUPT_PRELOAD_LIB)
+#if defined(__linux__) && defined(__GLIBC__) && defined(FAULT_PRELOAD_LIB)
   if (kSanitizerRuntime) {
     GTEST_SKIP() << "a preloaded library cannot come before the sanitizer";
   }
   ScratchDir scratch;
-  EXPECT_EQ(testos::RunProgram(CopyProgramHere(DIGITFORGE_EXE),
-                               {"LD_PRELOAD=" INTERRUPT_PRELOAD_LIB,
-                                "DIGITFORGE_FAULT_INTERRUPT=1"}),
+  EXPECT_EQ(testos::RunProgram(
+                CopyProgramHere(DIGITFORGE_EXE),
+                {"LD_PRELOAD=" FAULT_PRELOAD_LIB, "FAULT_PRELOAD_INTERRUPT=1"}),
             0);
   bool found, bomOk;
   EXPECT_EQ(ReadProgramLog(&found, &bomOk),

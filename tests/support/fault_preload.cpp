@@ -1,10 +1,13 @@
-// A library the program tests preload into the built Digitforge
-// (LD_PRELOAD) to interrupt its file calls, which no test can do from
-// outside: with DIGITFORGE_FAULT_INTERRUPT set, every call to open, pread,
-// pwrite, write, ftruncate, flock, fsync and unlink is first refused with
-// EINTR, as if a signal had interrupted it before it did anything; the next
-// call of the kind goes through. The real calls are made as system calls, so
-// nothing here looks symbols up. glibc on Linux only.
+// A library the tests preload into a built program (LD_PRELOAD) to make
+// calls fail that no test can make fail from outside:
+//  - FAULT_PRELOAD_ALLOCATION=n: the n-th allocation of the process (malloc,
+//    calloc and realloc counted together, from 1) fails with ENOMEM.
+//  - FAULT_PRELOAD_INTERRUPT=1: every call to open, pread, pwrite, write,
+//    ftruncate, flock, fsync and unlink is first refused with EINTR, as if a
+//    signal had interrupted it before it did anything; the next call of the
+//    kind goes through.
+// The real calls are made as system calls and through glibc's own allocator,
+// so nothing here depends on looking symbols up. glibc on Linux only.
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -13,11 +16,28 @@
 #include <cstdarg>
 #include <cstdlib>
 
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* block, size_t size);
+}
+
 namespace {
 
+long gAllocations = 0;
+
+bool FailThisAllocation() noexcept {
+  static const long failing = [] {
+    const char* asked = std::getenv("FAULT_PRELOAD_ALLOCATION");
+    return asked != nullptr ? std::strtol(asked, nullptr, 10) : 0L;
+  }();
+  if (failing <= 0 || ++gAllocations != failing) return false;
+  errno = ENOMEM;
+  return true;
+}
+
 bool Interrupting() noexcept {
-  static const bool asked =
-      std::getenv("DIGITFORGE_FAULT_INTERRUPT") != nullptr;
+  static const bool asked = std::getenv("FAULT_PRELOAD_INTERRUPT") != nullptr;
   return asked;
 }
 
@@ -32,15 +52,27 @@ bool InterruptThisCall(bool& refusedLast) noexcept {
 bool gOpenRefused = false;
 bool gPreadRefused = false;
 bool gPwriteRefused = false;
-bool gWriteRefused = false;
 bool gFtruncateRefused = false;
 bool gFlockRefused = false;
+bool gWriteRefused = false;
 bool gFsyncRefused = false;
 bool gUnlinkRefused = false;
 
 }  // namespace
 
 extern "C" {
+
+void* malloc(size_t size) noexcept {
+  return FailThisAllocation() ? nullptr : __libc_malloc(size);
+}
+
+void* calloc(size_t count, size_t size) noexcept {
+  return FailThisAllocation() ? nullptr : __libc_calloc(count, size);
+}
+
+void* realloc(void* block, size_t size) noexcept {
+  return FailThisAllocation() ? nullptr : __libc_realloc(block, size);
+}
 
 int open(const char* path, int flags, ...) {
   mode_t mode = 0;
@@ -64,11 +96,6 @@ ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
   return syscall(SYS_pwrite64, fd, buffer, count, offset);
 }
 
-ssize_t write(int fd, const void* buffer, size_t count) {
-  if (InterruptThisCall(gWriteRefused)) return -1;
-  return syscall(SYS_write, fd, buffer, count);
-}
-
 int ftruncate(int fd, off_t length) noexcept {
   if (InterruptThisCall(gFtruncateRefused)) return -1;
   return static_cast<int>(syscall(SYS_ftruncate, fd, length));
@@ -77,6 +104,11 @@ int ftruncate(int fd, off_t length) noexcept {
 int flock(int fd, int operation) noexcept {
   if (InterruptThisCall(gFlockRefused)) return -1;
   return static_cast<int>(syscall(SYS_flock, fd, operation));
+}
+
+ssize_t write(int fd, const void* buffer, size_t count) {
+  if (InterruptThisCall(gWriteRefused)) return -1;
+  return syscall(SYS_write, fd, buffer, count);
 }
 
 int fsync(int fd) {
