@@ -7,6 +7,7 @@
 #include "arith/block_cursor.h"
 #include "arith/block_walk.h"
 #include "arith/result_frame.h"
+#include "arith/run_walk.h"
 #include "diagnostics/diag_log.h"
 
 namespace {
@@ -41,20 +42,86 @@ Digit CombineBlock(const Digit* a, const Digit* b, int subtrahendSign,
   return WalkLanesBlock(values, carry, out);
 }
 
+// Adds sign * digits into values, digit k into values[k].
+void AddInto(Digit* values, const DigitsRead& operand, int sign) {
+  const Digit* digits = operand.digits;
+  if (sign > 0) {
+    for (std::uint32_t k = 0; k < operand.count; ++k) {
+      values[k] = static_cast<Digit>(values[k] + digits[k]);
+    }
+  } else {
+    for (std::uint32_t k = 0; k < operand.count; ++k) {
+      values[k] = static_cast<Digit>(values[k] - digits[k]);
+    }
+  }
+}
+
+// Lane k of the run takes a + sign * b at that position, as CombineBlock
+// forms the values of a block.
+void PlaceOperands(Digit* values, std::uint32_t lanes, const DigitsRead& a,
+                   const DigitsRead& b, int sign) {
+  if (a.count == lanes && b.count == lanes) {  // a run's usual operands
+    const Digit* digitsA = a.digits;
+    const Digit* digitsB = b.digits;
+    if (sign > 0) {
+      for (std::uint32_t k = 0; k < lanes; ++k) {
+        values[k] = static_cast<Digit>(digitsA[k] + digitsB[k]);
+      }
+    } else {
+      for (std::uint32_t k = 0; k < lanes; ++k) {
+        values[k] = static_cast<Digit>(digitsA[k] - digitsB[k]);
+      }
+    }
+    return;
+  }
+  std::fill_n(values, lanes - a.count, Digit{0});
+  std::copy_n(a.digits, a.count, values + (lanes - a.count));
+  AddInto(values + (lanes - b.count), b, sign);
+}
+
+// The whole walk in one run, when both operands are read in place: true, with
+// the digits appended to working and the carry out given; false, with nothing
+// done, for an operand in its file or values the run walk does not take.
+bool CombineInOneRun(const LongNumber& a, const LongNumber& b, int sign,
+                     LongNumber& working, Digit* carry) {
+  DigitsRead readA;
+  DigitsRead readB;
+  if (!ReadInPlace(a, &readA) || !ReadInPlace(b, &readB)) return false;
+  const std::uint32_t lanes =
+      BlockCount(std::max(readA.count, readB.count)) * kBlockDigits;
+  RunWalk run;
+  PlaceOperands(RunValues(run), lanes, readA, readB, sign);
+  if (!WalkRun(run, lanes, 0, carry)) return false;
+  AppendRun(working, run.digits.data(), lanes);
+  return true;
+}
+
+// The walk block by block, each read through the numbers' transfers.
+Digit CombineBlockByBlock(const LongNumber& a, const LongNumber& b, int sign,
+                          Digit* bufferA, Digit* bufferB,
+                          LongNumber& working) {
+  Digit carry = 0;
+  for (BlockCursor block(std::max(a.Count(), b.Count()),
+                         WalkOrder::kLeastSignificantFirst);
+       block.Next();) {
+    block.Read(a, bufferA);
+    block.Read(b, bufferB);
+    Digit sum[kBlockDigits];
+    carry = CombineBlock(bufferA, bufferB, sign, carry, sum);
+    AppendBlock(working, sum);
+  }
+  return carry;
+}
+
 LongNumber CombineNumbers(const LongNumber& a, const LongNumber& b,
                           const AdditiveKind& kind) {
   return BuildInResultFrame(kind.slotMessage, [&](Digit* bufferA,
                                                   Digit* bufferB,
                                                   LongNumber& working) {
+    const int sign = kind.subtrahendSign;
     Digit carry = 0;
-    for (BlockCursor block(std::max(a.Count(), b.Count()),
-                           WalkOrder::kLeastSignificantFirst);
-         block.Next();) {
-      block.Read(a, bufferA);
-      block.Read(b, bufferB);
-      Digit sum[kBlockDigits];
-      carry = CombineBlock(bufferA, bufferB, kind.subtrahendSign, carry, sum);
-      AppendBlock(working, sum);
+    if (!CombineInOneRun(a, b, sign, working, &carry)) {
+      carry = CombineBlockByBlock(a, b, sign, bufferA, bufferB, working);
     }
     if (carry != 0) WriteLogRecord(kind.overflowMessage);
   });

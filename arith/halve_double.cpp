@@ -5,7 +5,10 @@
 #include "arith/block_cursor.h"
 #include "arith/block_walk.h"
 #include "arith/result_frame.h"
+#include "arith/run_walk.h"
 #include "storage/digit_reversal.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -32,6 +35,27 @@ Digit DoubleBlock(const Digit* in, Digit* out, Digit carry) {
   return WalkLanesBlock(values, carry, out);
 }
 
+// The whole walk in one run, when x is read in place: true with the digits
+// appended to working; false, with nothing done, for a number in its file or
+// values the run walk does not take.
+bool DoubleInOneRun(const LongNumber& x, LongNumber& working) {
+  DigitsRead read;
+  if (!ReadInPlace(x, &read)) return false;
+  const std::uint32_t lanes = BlockCount(read.count) * kBlockDigits;
+  RunWalk run;
+  Digit* values = RunValues(run);
+  std::fill_n(values, lanes - read.count, Digit{0});
+  Digit* doubled = values + (lanes - read.count);
+  const Digit* digits = read.digits;
+  for (std::uint32_t k = 0; k < read.count; ++k) {
+    doubled[k] = static_cast<Digit>(2 * digits[k]);
+  }
+  Digit carry = 0;
+  if (!WalkRun(run, lanes, 0, &carry)) return false;
+  AppendRun(working, run.digits.data(), lanes);
+  return true;
+}
+
 }  // namespace
 
 LongNumber HalveNumber(const LongNumber& x) {
@@ -54,6 +78,7 @@ LongNumber HalveNumber(const LongNumber& x) {
 LongNumber DoubleNumber(const LongNumber& x) {
   return BuildInResultFrame(
       kNoScratchSlot, [&](Digit* bufferA, Digit* bufferB, LongNumber& working) {
+        if (DoubleInOneRun(x, working)) return;
         Digit carry = 0;
         for (BlockCursor block(x.Count(), WalkOrder::kLeastSignificantFirst);
              block.Next();) {
