@@ -98,8 +98,7 @@ bool CombineInOneRun(const LongNumber& a, const LongNumber& b, int sign,
 
 // The walk block by block, each read through the numbers' transfers.
 Digit CombineBlockByBlock(const LongNumber& a, const LongNumber& b, int sign,
-                          Digit* bufferA, Digit* bufferB,
-                          LongNumber& working) {
+                          Digit* bufferA, Digit* bufferB, LongNumber& working) {
   Digit carry = 0;
   for (BlockCursor block(std::max(a.Count(), b.Count()),
                          WalkOrder::kLeastSignificantFirst);
@@ -115,16 +114,16 @@ Digit CombineBlockByBlock(const LongNumber& a, const LongNumber& b, int sign,
 
 LongNumber CombineNumbers(const LongNumber& a, const LongNumber& b,
                           const AdditiveKind& kind) {
-  return BuildInResultFrame(kind.slotMessage, [&](Digit* bufferA,
-                                                  Digit* bufferB,
-                                                  LongNumber& working) {
-    const int sign = kind.subtrahendSign;
-    Digit carry = 0;
-    if (!CombineInOneRun(a, b, sign, working, &carry)) {
-      carry = CombineBlockByBlock(a, b, sign, bufferA, bufferB, working);
-    }
-    if (carry != 0) WriteLogRecord(kind.overflowMessage);
-  });
+  return BuildInResultFrame(
+      kind.slotMessage,
+      [&](Digit* bufferA, Digit* bufferB, LongNumber& working) {
+        const int sign = kind.subtrahendSign;
+        Digit carry = 0;
+        if (!CombineInOneRun(a, b, sign, working, &carry)) {
+          carry = CombineBlockByBlock(a, b, sign, bufferA, bufferB, working);
+        }
+        if (carry != 0) WriteLogRecord(kind.overflowMessage);
+      });
 }
 
 }  // namespace

@@ -63,8 +63,8 @@ inline Digit GuessCarries(const Digit* values, Digit* guesses,
   Digit outside = 0;
   for (std::ptrdiff_t i = 0; i < std::ptrdiff_t{lanes}; ++i) {
     const Digit value = values[i];
-    guesses[i] = GuessTenth(
-        static_cast<Digit>(value + GuessTenth(values[i - 1])));
+    guesses[i] =
+        GuessTenth(static_cast<Digit>(value + GuessTenth(values[i - 1])));
     outside = static_cast<Digit>(outside | (value > kLaneValueBound) |
                                  (value < -kLaneValueBound));
   }

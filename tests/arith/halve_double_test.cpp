@@ -42,28 +42,38 @@ TEST_F(HalveDoubleTest, ValueCasesInASlotAndInAFile) {
       {"double an empty number", false, {}, {}},
   };
   for (const UnaryCase& c : cases) {
+    // The result in a file, and the operand in a file, read block by block.
     for (const bool inFile : {false, true}) {
-      SCOPED_TRACE(std::string(c.name) + (inFile ? " (file)" : " (slot)"));
-      LongNumber x = MakeNumber(c.x);
-      const std::size_t before = Records().size();
-      LongNumber result;
-      {
+      for (const bool operandInFile : {false, true}) {
+        if (inFile && operandInFile) continue;
+        SCOPED_TRACE(std::string(c.name) + (inFile ? " (file)"
+                                            : operandInFile
+                                                ? " (operand in a file)"
+                                                : " (slot)"));
         std::optional<AllLargeSlotsTaken> fill;
-        if (inFile) fill.emplace();
-        result = c.halve ? HalveNumber(x) : DoubleNumber(x);
-      }
-      EXPECT_TRUE(result.InWorkingOrder());
-      EXPECT_EQ(DigitsOf(result), c.expected);
-      EXPECT_EQ(DigitsOf(x), c.x) << "operand changed";
-      // In a file only the pool's own record may appear, and for an empty
-      // result the copy from a working number that never got a file.
-      for (const LogRecord& record : RecordsSince(before)) {
-        const bool emptyCopy =
-            c.expected.empty() && record.message == u"Copy file fail 1";
-        EXPECT_TRUE(inFile) << Utf8(record.message);
-        EXPECT_TRUE(record.message == u"LocalAlloc() function fail 2" ||
-                    emptyCopy)
-            << Utf8(record.message);
+        if (operandInFile) fill.emplace();
+        LongNumber x = MakeNumber(c.x);
+        fill.reset();
+        const std::size_t before = Records().size();
+        LongNumber result;
+        {
+          if (inFile) fill.emplace();
+          result = c.halve ? HalveNumber(x) : DoubleNumber(x);
+          fill.reset();
+        }
+        EXPECT_TRUE(result.InWorkingOrder());
+        EXPECT_EQ(DigitsOf(result), c.expected);
+        EXPECT_EQ(DigitsOf(x), c.x) << "operand changed";
+        // In a file only the pool's own record may appear, and for an empty
+        // result the copy from a working number that never got a file.
+        for (const LogRecord& record : RecordsSince(before)) {
+          const bool emptyCopy =
+              c.expected.empty() && record.message == u"Copy file fail 1";
+          EXPECT_TRUE(inFile) << Utf8(record.message);
+          EXPECT_TRUE(record.message == u"LocalAlloc() function fail 2" ||
+                      emptyCopy)
+              << Utf8(record.message);
+        }
       }
     }
   }
