@@ -17,8 +17,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "arith/block_walk.h"
 #include "storage/long_number.h"
@@ -103,6 +105,25 @@ inline std::ptrdiff_t WalkUntilGuessHolds(const Digit* values,
   return i;
 }
 
+// The first lane from `from` on, below `end` (a multiple of 8), whose
+// mismatch flag is set; `end` when there is none. Eight flags are looked at
+// at once: flags are seldom set, even in a chunk that has one.
+inline std::ptrdiff_t NextMismatch(const Digit* mismatch, std::ptrdiff_t from,
+                                   std::ptrdiff_t end) {
+  constexpr std::ptrdiff_t kWord = sizeof(std::uint64_t);
+  for (; from < end &&
+         (from % kWord != 0 || std::endian::native != std::endian::little);
+       ++from) {
+    if (mismatch[from] != 0) return from;
+  }
+  for (; from < end; from += kWord) {
+    std::uint64_t flags = 0;
+    std::memcpy(&flags, mismatch + from, kWord);
+    if (flags != 0) return from + std::countr_zero(flags) / 8;
+  }
+  return end;
+}
+
 // Walks again, one position at a time, from every mismatch of the first
 // `chunks` chunks, lowest first. Lanes below `settled` have their true carry
 // in; a mismatch flag says something only for a lane whose carry in is true.
@@ -113,12 +134,12 @@ inline void WalkFromMismatches(RunWalk& run, std::uint32_t chunks) {
   for (std::uint32_t c = 0; c < chunks; ++c) {
     if (run.chunkMismatch[c] == 0) continue;
     const std::ptrdiff_t end = std::ptrdiff_t{c + 1} * kRunChunk;
-    for (std::ptrdiff_t i = std::max<std::ptrdiff_t>(settled, end - kRunChunk);
-         i < end; i = std::max(i + 1, settled)) {
-      if (run.mismatch[i] == 0) continue;
+    std::ptrdiff_t i = std::max<std::ptrdiff_t>(settled, end - kRunChunk);
+    while ((i = NextMismatch(run.mismatch.data(), i, end)) < end) {
       const auto v = static_cast<Digit>(values[i] + guesses[i - 1]);
       settled = WalkUntilGuessHolds(values, guesses, run.digits.data(), i + 1,
                                     SmallTruncatedTenth(v));
+      i = settled;
     }
   }
 }
