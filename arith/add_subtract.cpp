@@ -1,5 +1,7 @@
-// The block walk of addition and subtraction: least significant block first,
-// one running carry across block boundaries.
+// The walk of addition and subtraction: least significant block first, one
+// running carry across block boundaries. Operands read in place are walked in
+// one run with the same digits; the others block by block through the
+// transfers.
 #include "arith/add_subtract.h"
 
 #include <algorithm>

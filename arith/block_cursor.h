@@ -2,7 +2,10 @@
 // operation makes, and the block transfers of that walk. A transfer that fails
 // is logged where a file call fails and does not stop the walk: the run goes
 // on with what the buffer or the number holds. So none of them returns a
-// result, and no walk has to discard one.
+// result, and no walk has to discard one. A walk of numbers whose digits are
+// in their slots may read them in place (ReadInPlace), which makes no platform
+// call, as their block reads make none, and append its whole result at the
+// end (AppendRun), which makes the platform calls of the block appends.
 #pragma once
 
 #include <cstdint>
