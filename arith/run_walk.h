@@ -36,6 +36,12 @@ inline constexpr std::uint32_t kRunLead = 16;
 inline constexpr std::uint32_t kRunLanes =
     (kSlotCapacity / kRunChunk + 1) * kRunChunk;
 
+// Lanes whose mismatch flags a chunk ORs together lane by lane: one vector.
+inline constexpr std::uint32_t kMismatchWord = 16;
+using ChunkMismatch = std::array<Digit, kMismatchWord>;
+static_assert(kRunChunk % kMismatchWord == 0 &&
+              kMismatchWord % sizeof(std::uint64_t) == 0);
+
 // The walk's lanes: the caller puts lane i's value (the operands' value at
 // that position, wrapped to a byte as the block walks wrap it) at
 // values[kRunLead + i]; the walk leaves lane i's digit at digits[i].
@@ -45,7 +51,7 @@ struct RunWalk {
   alignas(64) std::array<Digit, kRunLead + kRunLanes> guesses;
   alignas(64) std::array<Digit, kRunLanes> digits;
   alignas(64) std::array<Digit, kRunLanes> mismatch;
-  std::array<Digit, kRunLanes / kRunChunk> chunkMismatch;
+  std::array<ChunkMismatch, kRunLanes / kRunChunk> chunkMismatch;
 };
 
 // Lane 0 of the run's values; the lanes below it are the lead.
@@ -75,19 +81,33 @@ inline Digit GuessCarries(const Digit* values, Digit* guesses,
 
 // Walks the kRunChunk lanes from `values`, each from the guess out of the
 // lane below, into digits, and flags in mismatch each lane whose carry out
-// is not the guess out of it. Gives a value not 0 when some lane is flagged.
-inline Digit WalkRunChunk(const Digit* values, const Digit* guesses,
-                          Digit* digits, Digit* mismatch) {
-  Digit any = 0;
-  for (std::ptrdiff_t k = 0; k < std::ptrdiff_t{kRunChunk}; ++k) {
-    const auto v = static_cast<Digit>(values[k] + guesses[k - 1]);
-    const Digit carry = SmallTruncatedTenth(v);
-    digits[k] = static_cast<Digit>(v - 10 * carry);
-    const auto wrong = static_cast<Digit>(carry ^ guesses[k]);
-    mismatch[k] = wrong;
-    any = static_cast<Digit>(any | wrong);
+// is not the guess out of it. `any` gets the flags ORed lane by lane, so that
+// no flags have to be gathered into one.
+inline void WalkRunChunk(const Digit* values, const Digit* guesses,
+                         Digit* digits, Digit* mismatch, ChunkMismatch& any) {
+  ChunkMismatch found{};
+  for (std::ptrdiff_t k = 0; k < std::ptrdiff_t{kRunChunk};
+       k += kMismatchWord) {
+    for (std::ptrdiff_t j = 0; j < std::ptrdiff_t{kMismatchWord}; ++j) {
+      const std::ptrdiff_t lane = k + j;
+      const auto v = static_cast<Digit>(values[lane] + guesses[lane - 1]);
+      const Digit carry = SmallTruncatedTenth(v);
+      digits[lane] = static_cast<Digit>(v - 10 * carry);
+      const auto wrong = static_cast<Digit>(carry ^ guesses[lane]);
+      mismatch[lane] = wrong;
+      found[j] = static_cast<Digit>(found[j] | wrong);
+    }
   }
-  return any;
+  any = found;
+}
+
+// True when some lane of the chunk is flagged.
+inline bool AnyMismatch(const ChunkMismatch& any) {
+  std::array<std::uint64_t, kMismatchWord / sizeof(std::uint64_t)> words{};
+  std::memcpy(words.data(), any.data(), sizeof words);
+  std::uint64_t flags = 0;
+  for (const std::uint64_t word : words) flags |= word;
+  return flags != 0;
 }
 
 // Walks one position at a time from lane `first`, whose true carry in is
@@ -132,7 +152,7 @@ inline void WalkFromMismatches(RunWalk& run, std::uint32_t chunks) {
   const Digit* guesses = run.guesses.data() + kRunLead;
   std::ptrdiff_t settled = 0;
   for (std::uint32_t c = 0; c < chunks; ++c) {
-    if (run.chunkMismatch[c] == 0) continue;
+    if (!AnyMismatch(run.chunkMismatch[c])) continue;
     const std::ptrdiff_t end = std::ptrdiff_t{c + 1} * kRunChunk;
     std::ptrdiff_t i = std::max<std::ptrdiff_t>(settled, end - kRunChunk);
     while ((i = NextMismatch(run.mismatch.data(), i, end)) < end) {
@@ -162,9 +182,8 @@ inline void WalkFromMismatches(RunWalk& run, std::uint32_t chunks) {
   if (GuessCarries(values, guesses, walked) != 0) return false;
   for (std::uint32_t c = 0; c < chunks; ++c) {
     const std::size_t first = std::size_t{c} * kRunChunk;
-    run.chunkMismatch[c] =
-        WalkRunChunk(values + first, guesses + first, run.digits.data() + first,
-                     run.mismatch.data() + first);
+    WalkRunChunk(values + first, guesses + first, run.digits.data() + first,
+                 run.mismatch.data() + first, run.chunkMismatch[c]);
   }
   WalkFromMismatches(run, chunks);
   *carryOut = run.digits[lanes];
