@@ -28,9 +28,9 @@
 // Lanes checked at once; a chunk without a mismatch is passed over by the
 // position-at-a-time walk.
 inline constexpr std::uint32_t kRunChunk = 64;
-// Lanes below lane 0, which keep lane 0 aligned; the guess out of lane -1 is
-// the carry into lane 0.
-inline constexpr std::uint32_t kRunLead = 16;
+// Lanes below lane 0, which keep lane 0 on a cache line of its own and the
+// arrays after it unpadded; the guess out of lane -1 is the carry into lane 0.
+inline constexpr std::uint32_t kRunLead = 64;
 // Room for a whole slot and at least one lane above it: the lane where the
 // carry out lands as a digit.
 inline constexpr std::uint32_t kRunLanes =
