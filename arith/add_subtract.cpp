@@ -44,41 +44,48 @@ Digit CombineBlock(const Digit* a, const Digit* b, int subtrahendSign,
   return WalkLanesBlock(values, carry, out);
 }
 
-// Adds sign * digits into values, digit k into values[k].
-void AddInto(Digit* values, const DigitsRead& operand, int sign) {
-  const Digit* digits = operand.digits;
+// values[k] = a[k] + sign * b[k] for the `count` lanes.
+void CombineLanes(Digit* values, const Digit* a, const Digit* b,
+                  std::uint32_t count, int sign) {
   if (sign > 0) {
-    for (std::uint32_t k = 0; k < operand.count; ++k) {
-      values[k] = static_cast<Digit>(values[k] + digits[k]);
+    for (std::uint32_t k = 0; k < count; ++k) {
+      values[k] = static_cast<Digit>(a[k] + b[k]);
     }
   } else {
-    for (std::uint32_t k = 0; k < operand.count; ++k) {
-      values[k] = static_cast<Digit>(values[k] - digits[k]);
+    for (std::uint32_t k = 0; k < count; ++k) {
+      values[k] = static_cast<Digit>(a[k] - b[k]);
+    }
+  }
+}
+
+// values[k] = sign * b[k] for the `count` lanes.
+void ScaleLanes(Digit* values, const Digit* b, std::uint32_t count, int sign) {
+  if (sign > 0) {
+    std::copy_n(b, count, values);
+  } else {
+    for (std::uint32_t k = 0; k < count; ++k) {
+      values[k] = static_cast<Digit>(-b[k]);
     }
   }
 }
 
 // Lane k of the run takes a + sign * b at that position, as CombineBlock
-// forms the values of a block.
+// forms the values of a block, each lane written once: the lanes below both
+// operands hold zeros, those below the shorter one the longer one's digits.
 void PlaceOperands(Digit* values, std::uint32_t lanes, const DigitsRead& a,
                    const DigitsRead& b, int sign) {
-  if (a.count == lanes && b.count == lanes) {  // a run's usual operands
-    const Digit* digitsA = a.digits;
-    const Digit* digitsB = b.digits;
-    if (sign > 0) {
-      for (std::uint32_t k = 0; k < lanes; ++k) {
-        values[k] = static_cast<Digit>(digitsA[k] + digitsB[k]);
-      }
-    } else {
-      for (std::uint32_t k = 0; k < lanes; ++k) {
-        values[k] = static_cast<Digit>(digitsA[k] - digitsB[k]);
-      }
-    }
-    return;
+  const std::uint32_t fromA = lanes - a.count;  // a's lowest lane
+  const std::uint32_t fromB = lanes - b.count;
+  const std::uint32_t fromOne = std::min(fromA, fromB);
+  const std::uint32_t fromBoth = std::max(fromA, fromB);
+  std::fill_n(values, fromOne, Digit{0});
+  if (fromA < fromB) {
+    std::copy_n(a.digits, fromBoth - fromA, values + fromA);
+  } else {
+    ScaleLanes(values + fromB, b.digits, fromBoth - fromB, sign);
   }
-  std::fill_n(values, lanes - a.count, Digit{0});
-  std::copy_n(a.digits, a.count, values + (lanes - a.count));
-  AddInto(values + (lanes - b.count), b, sign);
+  CombineLanes(values + fromBoth, a.digits + (fromBoth - fromA),
+               b.digits + (fromBoth - fromB), lanes - fromBoth, sign);
 }
 
 // The whole walk in one run, when both operands are read in place: true, with
