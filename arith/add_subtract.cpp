@@ -98,6 +98,7 @@ bool CombineInOneRun(const LongNumber& a, const LongNumber& b, int sign,
   if (!ReadInPlace(a, &readA) || !ReadInPlace(b, &readB)) return false;
   const std::uint32_t lanes =
       BlockCount(std::max(readA.count, readB.count)) * kBlockDigits;
+  if (lanes > kSlotCapacity) return false;  // more than a run holds
   RunWalk run;
   PlaceOperands(RunValues(run), lanes, readA, readB, sign);
   if (!WalkRun(run, lanes, 0, carry)) return false;

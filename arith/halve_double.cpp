@@ -45,6 +45,7 @@ bool DoubleInOneRun(const LongNumber& x, LongNumber& working) {
   DigitsRead read;
   if (!ReadInPlace(x, &read)) return false;
   const std::uint32_t lanes = BlockCount(read.count) * kBlockDigits;
+  if (lanes > kSlotCapacity) return false;  // more than a run holds
   RunWalk run;
   Digit* values = RunValues(run);
   std::fill_n(values, lanes - read.count, Digit{0});
@@ -150,6 +151,7 @@ bool HalveInOneRun(const LongNumber& x, LongNumber& working) {
   DigitsRead read;
   if (!ReadInPlace(x, &read) || !working.DigitsInSlot()) return false;
   const std::uint32_t lanes = BlockCount(read.count) * kBlockDigits;
+  if (lanes > kSlotCapacity) return false;  // more than a run holds
   HalvingRun run;
   std::fill_n(run.digits.begin(), lanes - read.count, Digit{0});
   std::copy_n(read.digits, read.count,

@@ -63,9 +63,9 @@ constexpr Digit GuessTenth(Digit v) {
   return static_cast<Digit>((v > 9) - (v < -9));
 }
 
-// The guesses out of lanes 0..lanes-1: lane i walked from the guess out of
-// lane i-1 walked from zero. Gives a value not 0 when some value is beyond
-// kLaneValueBound.
+// The guesses out of lanes 0..lanes-1: lane i walked from the carry that lane
+// i-1 gives when walked from zero, both with GuessTenth. Gives a value not 0
+// when some value is beyond kLaneValueBound.
 inline Digit GuessCarries(const Digit* values, Digit* guesses,
                           std::uint32_t lanes) {
   Digit outside = 0;
@@ -168,9 +168,10 @@ inline void WalkFromMismatches(RunWalk& run, std::uint32_t chunks) {
 // from the carry into lane 0 into run.digits, and gives the carry out of the
 // last lane: true when done. False, with the digits unset, for a value beyond
 // kLaneValueBound or a carry beyond kLaneCarryBound, which the block walk
-// takes one position at a time.
+// takes one position at a time, and for more lanes than a run holds.
 [[nodiscard]] inline bool WalkRun(RunWalk& run, std::uint32_t lanes,
                                   Digit carry, Digit* carryOut) {
+  if (lanes > kSlotCapacity) return false;
   if (carry < -kLaneCarryBound || carry > kLaneCarryBound) return false;
   const std::uint32_t chunks = lanes / kRunChunk + 1;
   const std::uint32_t walked = chunks * kRunChunk;
