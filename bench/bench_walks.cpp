@@ -1,10 +1,12 @@
 // Speed of the digit-wise walks: one 100-position block walked one position
-// at a time (in stretches) and in vector passes, and the whole operations on
-// 10000-digit numbers in slots, as a run's additions, subtractions, doublings,
-// halvings and normalisations make them. Digits are signed, -9..9, in a fixed
-// irregular pattern.
+// at a time (in stretches) and in vector passes, a whole number's lanes walked
+// in one run, and the whole operations on 10000-digit numbers in slots, as a
+// run's additions, subtractions, doublings, halvings and normalisations make
+// them (all but normalisation walk such numbers in one run). Digits are
+// signed, -9..9, in a fixed irregular pattern.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "arith/block_walk.h"
 #include "arith/halve_double.h"
 #include "arith/normalize.h"
+#include "arith/run_walk.h"
 #include "sample_digits.h"
 #include "storage/digit_transfer.h"
 #include "storage/work_pool.h"
@@ -65,6 +68,25 @@ void BM_BlockInVectorPasses(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kBlockDigits);
 }
 BENCHMARK(BM_BlockInVectorPasses);
+
+// The carry walk of a whole slot's lanes of sums in one run, without the
+// operation around it.
+void BM_RunOfASlot(benchmark::State& state) {
+  const std::vector<WalkLanes> blocks = SampleSums();
+  RunWalk run;
+  std::vector<Digit> values(kSlotCapacity);
+  for (std::uint32_t k = 0; k < kSlotCapacity; ++k) {
+    values[k] = blocks[k / kBlockDigits % kSampleBlocks][k % kBlockDigits];
+  }
+  Digit carry = 0;
+  for (auto _ : state) {
+    std::copy(values.begin(), values.end(), RunValues(run));
+    benchmark::DoNotOptimize(WalkRun(run, kSlotCapacity, 0, &carry));
+    benchmark::DoNotOptimize(run.digits.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kSlotCapacity);
+}
+BENCHMARK(BM_RunOfASlot);
 
 // A 10000-digit number in a slot, in working order.
 LongNumber SampleNumber(std::uint32_t seed) {

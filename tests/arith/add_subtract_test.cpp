@@ -23,22 +23,45 @@ struct BinaryCase {
   std::vector<std::u16string> messages;
 };
 
+// Where a case's numbers keep their digits.
+enum class Placement : std::uint8_t {
+  kAllInSlots,
+  kWorkingInFile,
+  kOperandsInFiles,
+};
+constexpr Placement kPlacements[] = {Placement::kAllInSlots,
+                                     Placement::kWorkingInFile,
+                                     Placement::kOperandsInFiles};
+const char* PlacementName(Placement placement) {
+  switch (placement) {
+    case Placement::kAllInSlots:
+      return " (slots)";
+    case Placement::kWorkingInFile:
+      return " (result in a file)";
+    case Placement::kOperandsInFiles:
+      return " (operands in files)";
+  }
+  return "";
+}
+
 class AddSubtractTest : public FrameTest {
  protected:
-  // Runs the case with the working number in a slot, then in a file: the
-  // digits, the count and the records must be the same both times.
+  // Runs the case with everything in slots, with the working number in a
+  // file, and with the operands in files (read block by block): the digits,
+  // the count and the records must be the same every time.
   void Check(const BinaryCase& c) {
-    for (const bool inFile : {false, true}) {
-      SCOPED_TRACE(std::string(c.name) + (inFile ? " (file)" : " (slot)"));
+    for (const Placement placement : kPlacements) {
+      SCOPED_TRACE(std::string(c.name) + PlacementName(placement));
+      std::optional<AllLargeSlotsTaken> fill;
+      if (placement == Placement::kOperandsInFiles) fill.emplace();
       LongNumber a = MakeNumber(c.a);
       LongNumber b = MakeNumber(c.b);
+      if (placement == Placement::kWorkingInFile) fill.emplace();
+      if (placement == Placement::kOperandsInFiles) fill.reset();
       const std::size_t before = Records().size();
-      LongNumber result;
-      {
-        std::optional<AllLargeSlotsTaken> fill;
-        if (inFile) fill.emplace();
-        result = c.subtract ? SubtractNumbers(a, b) : AddNumbers(a, b);
-      }
+      LongNumber result = c.subtract ? SubtractNumbers(a, b) : AddNumbers(a, b);
+      fill.reset();
+      const bool inFile = placement == Placement::kWorkingInFile;
       EXPECT_EQ(result.Store() == NumberStore::kInSlot, !inFile);
       EXPECT_TRUE(result.InWorkingOrder());
       EXPECT_EQ(DigitsOf(result), c.expected);
@@ -68,6 +91,13 @@ class AddSubtractTest : public FrameTest {
 Positions ZeroThenAll(std::uint32_t count, int digit) {
   Positions digits(count, digit);
   digits[0] = 0;
+  return digits;
+}
+
+// count digits `digit`, the last one `last`.
+Positions AllThenLast(std::uint32_t count, int digit, int last) {
+  Positions digits(count, digit);
+  digits[count - 1] = last;
   return digits;
 }
 
@@ -152,6 +182,18 @@ TEST_F(AddSubtractTest, ValueCases) {
        Sparse(4, {{0, 1}}),
        Sparse(100, {}),
        {u"Error:Data overflow 2"}},
+      {"largest sums carry 2 through every position",
+       false,
+       ZeroThenAll(200, 10),
+       ZeroThenAll(200, 10),
+       AllThenLast(200, 2, 0),
+       {}},
+      {"sums beyond 20 are walked block by block",
+       false,
+       Sparse(6, {{5, 15}}),
+       Sparse(6, {{5, 15}}),
+       Sparse(100, {{4, 3}}),
+       {}},
       {"a digit of 10 from a first guess",
        true,
        Sparse(5, {{4, 10}}),

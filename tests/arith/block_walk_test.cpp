@@ -1,17 +1,21 @@
-// The block walk in stretches and the walk in vector passes against the
-// single walk, position by position, and against the exact value of the
-// block, on blocks whose carries travel far enough to prove the stretches'
-// guesses wrong and to outlast the vector passes.
+// The block walk in stretches, the walk in vector passes and the run walk
+// against the single walk, position by position, and against the exact value
+// of the block, on blocks whose carries travel far enough to prove the
+// stretches' and the run's guesses wrong and to outlast the vector passes;
+// and the run walk over whole numbers' lanes.
 #include "arith/block_walk.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <vector>
 
+#include "arith/run_walk.h"
 #include "tests/support/digit_numbers.h"
 
 namespace {
@@ -20,13 +24,39 @@ using Values = std::array<int, kBlockDigits>;
 using Digits = std::array<Digit, kBlockDigits>;
 
 // The single walk, from position 0 up, truncating toward zero.
-Digit PlainWalk(const Values& values, Digit carry, Digits* out) {
-  for (std::uint32_t k = 0; k < kBlockDigits; ++k) {
+Digit PlainWalk(const int* values, std::uint32_t count, Digit carry,
+                Digit* out) {
+  for (std::uint32_t k = 0; k < count; ++k) {
     const int v = static_cast<Digit>(values[k] + carry);
     carry = static_cast<Digit>(v / 10);
-    (*out)[k] = static_cast<Digit>(v - 10 * carry);
+    out[k] = static_cast<Digit>(v - 10 * carry);
   }
   return carry;
+}
+
+// The run walk over the values with the carry in: true, with the digits and
+// the carry out, when it takes them.
+bool RunWalkOf(const int* values, std::uint32_t count, Digit carry, Digit* out,
+               Digit* carryOut) {
+  // The scratch of a run is larger than a test's stack should carry.
+  const auto run = std::make_unique<RunWalk>();
+  for (std::uint32_t k = 0; k < count; ++k) {
+    RunValues(*run)[k] = static_cast<Digit>(values[k]);
+  }
+  if (!WalkRun(*run, count, carry, carryOut)) return false;
+  std::copy_n(run->digits.begin(), count, out);
+  return true;
+}
+
+// True when the run walk must take the values: all within its bounds.
+bool RunTakes(const int* values, std::uint32_t count, Digit carry) {
+  if (std::abs(int{carry}) > kLaneCarryBound) return false;
+  for (std::uint32_t k = 0; k < count; ++k) {
+    if (std::abs(int{static_cast<Digit>(values[k])}) > kLaneValueBound) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // Every position `fill`, then `run` positions of `chain` from `at` up.
@@ -70,7 +100,8 @@ void ExpectValueKept(const Values& values, Digit carryIn, const Digits& out,
 void ExpectSameAsPlainWalk(const Values& values, Digit carry,
                            const char* name) {
   Digits expected{};
-  const Digit expectedCarry = PlainWalk(values, carry, &expected);
+  const Digit expectedCarry =
+      PlainWalk(values.data(), kBlockDigits, carry, expected.data());
 
   Digits inStretches{};
   const Digit stretchesCarry =
@@ -89,6 +120,18 @@ void ExpectSameAsPlainWalk(const Values& values, Digit carry,
   EXPECT_EQ(inLanes, expected) << name << " (lanes), carry in " << int{carry};
   EXPECT_EQ(lanesCarry, expectedCarry)
       << name << " (lanes), carry in " << int{carry};
+
+  Digits inRun{};
+  Digit runCarry = 0;
+  const bool ran =
+      RunWalkOf(values.data(), kBlockDigits, carry, inRun.data(), &runCarry);
+  EXPECT_EQ(ran, RunTakes(values.data(), kBlockDigits, carry))
+      << name << " (run), carry in " << int{carry};
+  if (ran) {
+    EXPECT_EQ(inRun, expected) << name << " (run), carry in " << int{carry};
+    EXPECT_EQ(runCarry, expectedCarry)
+        << name << " (run), carry in " << int{carry};
+  }
 
   bool wraps = false;
   for (const int v : values) wraps = wraps || std::abs(v) > 100;
@@ -157,6 +200,82 @@ TEST(BlockWalkTest, RandomBlocksMatchTheSingleWalk) {
     ExpectSameAsPlainWalk(values, carry, "random block");
     if (HasFailure()) return;
   }
+}
+
+// Whole numbers' lanes in one run: random runs of every length class (below,
+// at and above a chunk, up to a whole slot), with sums of two digits or sums
+// biased to 9, 10 and 11 so that carries chain across chunks, and runs of
+// nines, minus nines and largest sums that ripple from lane 0 to the top.
+TEST(BlockWalkTest, RunsMatchTheSingleWalk) {
+  std::mt19937 random(67890);
+  std::uniform_int_distribution<int> anySum(-20, 20);
+  std::uniform_int_distribution<int> nearTen(9, 11);
+  std::uniform_int_distribution<int> sign(0, 1);
+  const std::uint32_t lengths[] = {1,   2,   63,  64,  65,   100,  127,  128,
+                                   129, 300, 641, 999, 4096, 9900, 9999, 10000};
+  std::vector<int> values;
+  std::vector<Digit> expected;
+  std::vector<Digit> inRun;
+  for (const std::uint32_t count : lengths) {
+    for (int shape = 0; shape < 6; ++shape) {
+      values.assign(count, 0);
+      for (std::uint32_t k = 0; k < count; ++k) {
+        switch (shape) {
+          case 0:
+            values[k] = anySum(random);
+            break;
+          case 1:
+            values[k] = (sign(random) != 0 ? 1 : -1) * nearTen(random);
+            break;
+          case 2:
+            values[k] = nearTen(random);
+            break;
+          case 3:
+            values[k] = 9;
+            break;
+          case 4:
+            values[k] = -9;
+            break;
+          default:
+            values[k] = k % 2 == 0 ? 20 : -20;
+            break;
+        }
+      }
+      for (const Digit carry : {-2, -1, 0, 1, 2}) {
+        expected.assign(count, 0);
+        inRun.assign(count, 0);
+        const Digit expectedCarry =
+            PlainWalk(values.data(), count, carry, expected.data());
+        Digit runCarry = 0;
+        ASSERT_TRUE(
+            RunWalkOf(values.data(), count, carry, inRun.data(), &runCarry));
+        EXPECT_EQ(inRun, expected)
+            << count << " lanes, shape " << shape << ", carry " << int{carry};
+        EXPECT_EQ(runCarry, expectedCarry)
+            << count << " lanes, shape " << shape << ", carry " << int{carry};
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+// A value beyond the run's bound anywhere, even in its last lane, leaves the
+// run to the block walk.
+TEST(BlockWalkTest, RunsRefuseValuesBeyondTheBound) {
+  std::vector<int> values(10000, 9);
+  std::vector<Digit> out(values.size());
+  Digit carry = 0;
+  for (const std::size_t at :
+       {std::size_t{0}, std::size_t{64}, values.size() - 1}) {
+    for (const int beyond :
+         {kLaneValueBound + 1, -kLaneValueBound - 1, 127, -128}) {
+      values[at] = beyond;
+      EXPECT_FALSE(RunWalkOf(values.data(), 10000, 0, out.data(), &carry))
+          << beyond << " at lane " << at;
+      values[at] = 9;
+    }
+  }
+  EXPECT_FALSE(RunWalkOf(values.data(), 10000, 3, out.data(), &carry));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Fuzz target: addition, subtraction, halving, doubling and normalisation of
-// long numbers against exact integer arithmetic on their digits. Operands and
+// long numbers against exact integer arithmetic on their digits, and the
+// digits of the first four against the walk position by position (a value
+// has more than one signed-digit form; the walk fixes which one). Operands and
 // results live in slots or in files (the fuzzer takes the large slots first
 // when it wants files), an operand may be both operands, and operands must
 // come back unchanged.
@@ -146,6 +148,33 @@ bool OverflowRecordedSince(std::uint64_t from) {
   return text.find(u"Error:Data overflow") != std::u16string::npos;
 }
 
+// The walk of addition, subtraction and doubling position by position: from
+// the last of `length` positions up, each value plus the carry from below
+// keeps v - 10 trunc(v/10) and carries trunc(v/10) on.
+Values CarryWalk(const Values& value, std::size_t length) {
+  Values digits(length, 0);
+  std::int64_t carry = 0;
+  for (std::size_t p = length; p-- > 0;) {
+    const std::int64_t v = (p < value.size() ? value[p] : 0) + carry;
+    carry = v / 10;
+    digits[p] = v - 10 * carry;
+  }
+  return digits;
+}
+
+// The walk of halving position by position: from position 0 down, v = 10r + d
+// keeps trunc(v/2) and leaves the remainder r = v - 2 trunc(v/2).
+Values HalvingWalk(const Values& value, std::size_t length) {
+  Values halves(length, 0);
+  std::int64_t remainder = 0;
+  for (std::size_t p = 0; p < length; ++p) {
+    const std::int64_t v = 10 * remainder + (p < value.size() ? value[p] : 0);
+    halves[p] = v / 2;
+    remainder = v - 2 * halves[p];
+  }
+  return halves;
+}
+
 // The most significant non-zero digit decides the sign of a signed-digit
 // value. Normalisation looks for it in the first block only (positions
 // 0..99); a number whose first block is all zeros counts as not negative.
@@ -225,6 +254,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
       FuzzCheck((carry != 0) == recorded,
                 "a carry out of position 0 was dropped without its record, "
                 "or recorded without one");
+      FuzzCheck(r == CarryWalk(Combine({{1, &a}, {sign, &b}}), r.size()),
+                "the digits are not those of the walk");
       break;
     }
     case Operation::kDouble:
@@ -234,6 +265,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
       FuzzCheck(WholeCarries(Combine({{1, &r}, {-2, &a}}), &carry),
                 "the result is not twice the operand");
       FuzzCheck(!recorded, "doubling recorded an overflow");
+      FuzzCheck(r == CarryWalk(Combine({{2, &a}}), r.size()),
+                "the digits are not those of the walk");
       break;
     case Operation::kHalve: {
       FuzzCheck(r.size() == BlockRounded(a.size()),
@@ -252,6 +285,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
       FuzzCheck(rest.empty() || exact,
                 "the result is not half the operand, truncated");
       FuzzCheck(!recorded, "halving recorded an overflow");
+      FuzzCheck(r == HalvingWalk(a, r.size()),
+                "the digits are not those of the walk");
       break;
     }
     case Operation::kNormalize: {
