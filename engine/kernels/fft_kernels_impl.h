@@ -41,8 +41,9 @@ namespace FFT_KERNELS_NAMESPACE {
 constexpr std::ptrdiff_t kLanes = FFT_LANES;
 using Vec = double __attribute__((vector_size(8 * FFT_LANES)));
 using IntVec = std::int32_t __attribute__((vector_size(4 * FFT_LANES)));
-using ShortVec = std::int16_t __attribute__((vector_size(2 * FFT_LANES)));
-using ByteVec = std::int8_t __attribute__((vector_size(FFT_LANES)));
+// Raw bits: bytes of digits, and doubles.
+using ByteBits = std::uint8_t __attribute__((vector_size(FFT_LANES)));
+using DoubleBits = std::uint64_t __attribute__((vector_size(8 * FFT_LANES)));
 
 // Steps with spans up to this many points run block by block, so that a
 // block (32 KiB of doubles) stays in the first-level cache across them.
@@ -718,29 +719,17 @@ KERNEL_INLINE Vec DigitLanes(const Digit* digits, std::ptrdiff_t from,
                              std::ptrdiff_t len) {
   Vec v = {};
   if (from + kLanes <= len) {
-    ByteVec bytes;
-    std::memcpy(&bytes, digits + from, sizeof bytes);
-#if FFT_LANES == 2
-    // The baseline instructions have no vector sign extension: the bytes,
-    // offset by 128 to be unsigned, are widened with zeros into the low bits
-    // of 2^52, and 2^52 + 128 subtracted again, exactly.
-    using ByteBits = std::uint8_t __attribute__((vector_size(FFT_LANES)));
-    using DoubleBits =
-        std::uint64_t __attribute__((vector_size(8 * FFT_LANES)));
+    // Offset by 128 to be unsigned, widened with zeros into the low bits of
+    // 2^52, and 2^52 + 128 subtracted again, exactly: a zero extension, an
+    // or and a subtraction on every instruction set, where a sign extension
+    // to doubles takes several steps, or (the baseline) one per lane.
     ByteBits offset;
-    std::memcpy(&offset, &bytes, sizeof offset);
+    std::memcpy(&offset, digits + from, sizeof offset);
     offset ^= 0x80;
     const DoubleBits bits =
         __builtin_convertvector(offset, DoubleBits) | 0x4330000000000000u;
     std::memcpy(&v, &bits, sizeof v);
     v -= 4503599627370624.0;  // 2^52 + 128
-#else
-    // Widened a step at a time: the compilers turn each step into one
-    // vector sign extension, but a byte-to-double conversion into one
-    // scalar conversion per lane.
-    const ShortVec shorts = __builtin_convertvector(bytes, ShortVec);
-    v = __builtin_convertvector(__builtin_convertvector(shorts, IntVec), Vec);
-#endif
   } else {
     for (std::ptrdiff_t l = 0; l < kLanes && from + l < len; ++l) {
       v[l] = digits[from + l];
@@ -792,32 +781,47 @@ void Forward(const Digit* digits, std::int32_t len, std::int32_t logPoints,
   ForwardTransform(x, std::ptrdiff_t{1} << logPoints, tables);
 }
 
+// |v| of each lane: its sign bit cleared.
+KERNEL_INLINE Vec Magnitude(Vec v) {
+  DoubleBits bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  bits &= 0x7fffffffffffffffu;
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
+}
+
 // Rounds W values, adds add[at..] (below addCount) and stores them at
 // values + at, at most `limit` of them; widens `margin` by their distances
 // from their integers.
+// The rounded lanes' integers, plus add[at..] below addCount, stored at
+// values + at, at most `limit` of them: the rarer case of RoundLanes, out of
+// the loops' way.
+__attribute__((noinline)) void StoreRoundedLanes(Vec rounded, std::ptrdiff_t at,
+                                                 std::ptrdiff_t limit,
+                                                 std::int32_t* values,
+                                                 const std::int32_t* add,
+                                                 std::ptrdiff_t addCount) {
+  IntVec ints = __builtin_convertvector(rounded, IntVec);
+  for (std::ptrdiff_t l = 0; l < kLanes && at + l < addCount; ++l) {
+    ints[l] += add[at + l];
+  }
+  for (std::ptrdiff_t l = 0; l < kLanes && l < limit; ++l) {
+    values[at + l] = ints[l];
+  }
+}
+
 KERNEL_INLINE void RoundLanes(Vec v, std::ptrdiff_t at, std::ptrdiff_t limit,
                               std::int32_t* values, const std::int32_t* add,
                               std::ptrdiff_t addCount, Vec* margin) {
   const Vec shift = Splat(kRoundingShift);
   const Vec rounded = (v + shift) - shift;
-  Vec distance = v - rounded;
-  distance = distance < 0 ? -distance : distance;
-  *margin = distance > *margin ? distance : *margin;
-  IntVec ints = __builtin_convertvector(rounded, IntVec);
-  if (at + kLanes <= addCount) {
-    IntVec extra;
-    std::memcpy(&extra, add + at, sizeof extra);
-    ints += extra;
-  } else {
-    for (std::ptrdiff_t l = 0; l < kLanes && at + l < addCount; ++l) {
-      ints[l] += add[at + l];
-    }
-  }
-  if (limit >= kLanes) {
+  *margin = Magnitude(v - rounded) > *margin ? Magnitude(v - rounded) : *margin;
+  if (limit >= kLanes && at >= addCount) {
+    const IntVec ints = __builtin_convertvector(rounded, IntVec);
     std::memcpy(values + at, &ints, sizeof ints);
-  } else {
-    for (std::ptrdiff_t l = 0; l < limit; ++l) values[at + l] = ints[l];
+    return;
   }
+  StoreRoundedLanes(rounded, at, limit, values, add, addCount);
 }
 
 // Unweights (by the run `weights`) and scales the transformed-back M points
