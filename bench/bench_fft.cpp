@@ -1,7 +1,8 @@
 // Speed of the transform engine: its products and squares at the sizes the
 // pi computation uses (10000-digit operands cut to 10000 digits) and at a
 // quarter of them, a replay of every engine call of one whole run on each
-// kernel set, the carry walk alone, and a whole run of the program; beside
+// kernel set, the carry walk alone, and whole runs (of the program, and on
+// each kernel set the processor has, by bench_whole_run); beside
 // them, when FFTW is there, the same convolutions through FFTW as a
 // yardstick (for the benchmarks only), at power-of-two sizes and at the
 // smallest sizes 2^a 3^b 5^c. At the end the replays' and the whole run's
@@ -213,15 +214,21 @@ double ChildProcessorSeconds() {
 }
 
 // A whole run of the program, started in a fresh scratch folder (its result
-// file goes there; its log beside the program, as always).
+// file goes there; its log beside the program, as always): the shipped
+// program (state.range(0) < 0), or the run on the kernel set at that place
+// in the table.
 void BM_WholeRun(benchmark::State& state) {
   char folder[] = "/tmp/df_bench_XXXXXX";
   if (mkdtemp(folder) == nullptr) {
     state.SkipWithError("no scratch folder");
     return;
   }
-  const std::string command =
-      std::string("cd '") + folder + "' && '" DF_BENCH_PROGRAM "'";
+  std::string program = "'" DF_BENCH_PROGRAM "'";
+  if (state.range(0) >= 0) {
+    program = std::string("'" DF_BENCH_WHOLE_RUN "' ") +
+              kFftKernelSetTable[state.range(0)].name;
+  }
+  const std::string command = std::string("cd '") + folder + "' && " + program;
   for (auto _ : state) {
     const double before = ChildProcessorSeconds();
     if (std::system(command.c_str()) != 0) {
@@ -264,10 +271,6 @@ void ConvolveWayArgs(benchmark::internal::Benchmark* bench) {
 BENCHMARK(BM_ConvolveWay)
     ->Apply(ConvolveWayArgs)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WholeRun)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(3);
 
 #if DF_BENCH_FFTW
 
@@ -442,7 +445,9 @@ BENCHMARK(BM_ReplayFftw)
 
 #endif
 
-// Registers the replay once per kernel set of the build, named after it.
+// Registers the replay once per kernel set of the build, named after it,
+// and the whole run: the shipped program, and the run on each set the
+// processor has.
 void RegisterReplays() {
   std::int64_t place = 0;
   for (const FftKernelSetEntry& entry : kFftKernelSetTable) {
@@ -450,6 +455,21 @@ void RegisterReplays() {
     benchmark::RegisterBenchmark(name.c_str(), BM_ReplayEngine)
         ->Arg(place++)
         ->Unit(benchmark::kMillisecond);
+  }
+  auto wholeRun = [](const std::string& name, std::int64_t place) {
+    benchmark::RegisterBenchmark(("BM_WholeRun/" + name).c_str(), BM_WholeRun)
+        ->Arg(place)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(3);
+  };
+  wholeRun("Program", -1);
+  place = 0;
+  for (const FftKernelSetEntry& entry : kFftKernelSetTable) {
+    if (entry.runsTheProgram && entry.processorRuns()) {
+      wholeRun(entry.name, place);
+    }
+    ++place;
   }
 }
 

@@ -14,7 +14,8 @@
 // span 4 or 2. The inverse runs the mirrored steps with conjugate twiddles in
 // the opposite order, so inverse(forward(x)) = M * x. Steps whose quarter
 // holds at least one vector work on whole vectors along j. The last spans S
-// (S = FFT_LANES or 2*FFT_LANES) are done on tiles of FFT_LANES blocks,
+// (S = FFT_LANES or 2*FFT_LANES, and 4*FFT_LANES on two lanes) are done on
+// tiles of FFT_LANES blocks,
 // transposed so that each lane holds one block; the forward transform leaves
 // the tile transposed, and the inverse transposes it back.
 #include <cstdint>
@@ -40,14 +41,15 @@ namespace FFT_KERNELS_NAMESPACE {
 constexpr std::ptrdiff_t kLanes = FFT_LANES;
 using Vec = double __attribute__((vector_size(8 * FFT_LANES)));
 using IntVec = std::int32_t __attribute__((vector_size(4 * FFT_LANES)));
-using ShortVec = std::int16_t __attribute__((vector_size(2 * FFT_LANES)));
-using ByteVec = std::int8_t __attribute__((vector_size(FFT_LANES)));
+// Raw bits: bytes of digits, and doubles.
+using ByteBits = std::uint8_t __attribute__((vector_size(FFT_LANES)));
+using DoubleBits = std::uint64_t __attribute__((vector_size(8 * FFT_LANES)));
 
 // Steps with spans up to this many points run block by block, so that a
 // block (32 KiB of doubles) stays in the first-level cache across them.
 constexpr std::ptrdiff_t kCacheBlockPoints = 2048;
 // Below this many points the whole transform runs on single doubles: the
-// tiles need FFT_LANES blocks of up to 2*FFT_LANES points, and a size this
+// tiles need FFT_LANES blocks of up to 4*FFT_LANES points, and a size this
 // small costs little either way.
 constexpr std::ptrdiff_t kVectorMinPoints = 8 * kLanes * kLanes;
 static_assert(kCacheBlockPoints >= kVectorMinPoints);
@@ -605,12 +607,29 @@ void ProductTiles(FftSplit x, FftSplit spectrum, FftSplit product,
   }
 }
 
+// The widest tile: 2*kLanes points per lane, or 4*kLanes on two lanes, where
+// the tile's sixteen vectors still nearly fit the registers and save the
+// span-8 step a pass of its own over the block.
+constexpr std::ptrdiff_t kMaxTileSpan = kLanes == 2 ? 4 * kLanes : 2 * kLanes;
+
 // The span of the tiles that end the steps of a block of `span` points:
-// kLanes or 2*kLanes, a power of 4 below span.
+// a power of 4 below span, kLanes up to kMaxTileSpan.
 KERNEL_INLINE std::ptrdiff_t TileSpanOf(std::ptrdiff_t span) {
   std::ptrdiff_t tileSpan = span;
-  while (tileSpan / 4 >= kLanes) tileSpan /= 4;
+  while (tileSpan > kMaxTileSpan) tileSpan /= 4;
   return tileSpan;
+}
+
+// Calls tiles(S) with the tile span S as a compile-time constant.
+template <typename Tiles>
+KERNEL_INLINE void WithTileSpan(std::ptrdiff_t tileSpan, Tiles tiles) {
+  if (tileSpan == kLanes) {
+    tiles(std::integral_constant<std::ptrdiff_t, kLanes>{});
+  } else if (kMaxTileSpan == 2 * kLanes || tileSpan == 2 * kLanes) {
+    tiles(std::integral_constant<std::ptrdiff_t, 2 * kLanes>{});
+  } else {
+    tiles(std::integral_constant<std::ptrdiff_t, kMaxTileSpan>{});
+  }
 }
 
 // The forward steps of one block of `span` points, from that span down,
@@ -619,11 +638,9 @@ void ForwardBlock(FftSplit x, std::ptrdiff_t span,
                   const FftFixedTables& tables) {
   const std::ptrdiff_t tileSpan = TileSpanOf(span);
   VectorSteps<true, true>(x, span, span, tileSpan * 4, tables);
-  if (tileSpan == kLanes) {
-    ForwardTiles<kLanes>(x, span, tables);
-  } else {
-    ForwardTiles<2 * kLanes>(x, span, tables);
-  }
+  WithTileSpan(tileSpan, [&](auto tile) {
+    ForwardTiles<decltype(tile)::value>(x, span, tables);
+  });
 }
 
 // The forward steps of x's block, the product with spectrum's block and the
@@ -632,11 +649,9 @@ void ProductBlock(FftSplit x, FftSplit spectrum, FftSplit product,
                   std::ptrdiff_t span, const FftFixedTables& tables) {
   const std::ptrdiff_t tileSpan = TileSpanOf(span);
   VectorSteps<true, true>(x, span, span, tileSpan * 4, tables);
-  if (tileSpan == kLanes) {
-    ProductTiles<kLanes>(x, spectrum, product, span, tables);
-  } else {
-    ProductTiles<2 * kLanes>(x, spectrum, product, span, tables);
-  }
+  WithTileSpan(tileSpan, [&](auto tile) {
+    ProductTiles<decltype(tile)::value>(x, spectrum, product, span, tables);
+  });
   VectorSteps<false, true>(product, span, span, tileSpan * 4, tables);
 }
 
@@ -704,13 +719,17 @@ KERNEL_INLINE Vec DigitLanes(const Digit* digits, std::ptrdiff_t from,
                              std::ptrdiff_t len) {
   Vec v = {};
   if (from + kLanes <= len) {
-    ByteVec bytes;
-    std::memcpy(&bytes, digits + from, sizeof bytes);
-    // Widened a step at a time: the compilers turn each step into one
-    // vector sign extension, but a byte-to-double conversion into one
-    // scalar conversion per lane.
-    const ShortVec shorts = __builtin_convertvector(bytes, ShortVec);
-    v = __builtin_convertvector(__builtin_convertvector(shorts, IntVec), Vec);
+    // Offset by 128 to be unsigned, widened with zeros into the low bits of
+    // 2^52, and 2^52 + 128 subtracted again, exactly: a zero extension, an
+    // or and a subtraction on every instruction set, where a sign extension
+    // to doubles takes several steps, or (the baseline) one per lane.
+    ByteBits offset;
+    std::memcpy(&offset, digits + from, sizeof offset);
+    offset ^= 0x80;
+    const DoubleBits bits =
+        __builtin_convertvector(offset, DoubleBits) | 0x4330000000000000u;
+    std::memcpy(&v, &bits, sizeof v);
+    v -= 4503599627370624.0;  // 2^52 + 128
   } else {
     for (std::ptrdiff_t l = 0; l < kLanes && from + l < len; ++l) {
       v[l] = digits[from + l];
@@ -732,12 +751,26 @@ void WeightDigits(const Digit* digits, std::int32_t len, std::ptrdiff_t points,
     }
     return;
   }
-  for (std::ptrdiff_t j = 0; j < points; j += kLanes) {
+  // Three stretches: points with digits in both halves, points with digits
+  // in the real half only (all of them when len <= M, as in most products),
+  // and points with none.
+  std::ptrdiff_t j = 0;
+  for (; j < points && j + points < len; j += kLanes) {
     const Vec lo = DigitLanes(digits, j, len);
     const Vec hi = DigitLanes(digits, j + points, len);
     const Cx<Vec> w = Weight<Vec>(weights, j);
     Store(x.re + j, lo * w.re - hi * w.im);
     Store(x.im + j, lo * w.im + hi * w.re);
+  }
+  for (; j < points && j < len; j += kLanes) {
+    const Vec lo = DigitLanes(digits, j, len);
+    const Cx<Vec> w = Weight<Vec>(weights, j);
+    Store(x.re + j, lo * w.re);
+    Store(x.im + j, lo * w.im);
+  }
+  for (; j < points; j += kLanes) {
+    Store(x.re + j, Vec{});
+    Store(x.im + j, Vec{});
   }
 }
 
@@ -748,32 +781,47 @@ void Forward(const Digit* digits, std::int32_t len, std::int32_t logPoints,
   ForwardTransform(x, std::ptrdiff_t{1} << logPoints, tables);
 }
 
+// |v| of each lane: its sign bit cleared.
+KERNEL_INLINE Vec Magnitude(Vec v) {
+  DoubleBits bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  bits &= 0x7fffffffffffffffu;
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
+}
+
 // Rounds W values, adds add[at..] (below addCount) and stores them at
 // values + at, at most `limit` of them; widens `margin` by their distances
 // from their integers.
+// The rounded lanes' integers, plus add[at..] below addCount, stored at
+// values + at, at most `limit` of them: the rarer case of RoundLanes, out of
+// the loops' way.
+__attribute__((noinline)) void StoreRoundedLanes(Vec rounded, std::ptrdiff_t at,
+                                                 std::ptrdiff_t limit,
+                                                 std::int32_t* values,
+                                                 const std::int32_t* add,
+                                                 std::ptrdiff_t addCount) {
+  IntVec ints = __builtin_convertvector(rounded, IntVec);
+  for (std::ptrdiff_t l = 0; l < kLanes && at + l < addCount; ++l) {
+    ints[l] += add[at + l];
+  }
+  for (std::ptrdiff_t l = 0; l < kLanes && l < limit; ++l) {
+    values[at + l] = ints[l];
+  }
+}
+
 KERNEL_INLINE void RoundLanes(Vec v, std::ptrdiff_t at, std::ptrdiff_t limit,
                               std::int32_t* values, const std::int32_t* add,
                               std::ptrdiff_t addCount, Vec* margin) {
   const Vec shift = Splat(kRoundingShift);
   const Vec rounded = (v + shift) - shift;
-  Vec distance = v - rounded;
-  distance = distance < 0 ? -distance : distance;
-  *margin = distance > *margin ? distance : *margin;
-  IntVec ints = __builtin_convertvector(rounded, IntVec);
-  if (at + kLanes <= addCount) {
-    IntVec extra;
-    std::memcpy(&extra, add + at, sizeof extra);
-    ints += extra;
-  } else {
-    for (std::ptrdiff_t l = 0; l < kLanes && at + l < addCount; ++l) {
-      ints[l] += add[at + l];
-    }
-  }
-  if (limit >= kLanes) {
+  *margin = Magnitude(v - rounded) > *margin ? Magnitude(v - rounded) : *margin;
+  if (limit >= kLanes && at >= addCount) {
+    const IntVec ints = __builtin_convertvector(rounded, IntVec);
     std::memcpy(values + at, &ints, sizeof ints);
-  } else {
-    for (std::ptrdiff_t l = 0; l < limit; ++l) values[at + l] = ints[l];
+    return;
   }
+  StoreRoundedLanes(rounded, at, limit, values, add, addCount);
 }
 
 // Unweights (by the run `weights`) and scales the transformed-back M points
@@ -799,24 +847,38 @@ double RoundValues(FftSplit x, std::ptrdiff_t points, const double* weights,
     }
     return margin;
   }
-  Vec widest = {};
   const Vec scaleLanes = Splat(scale);
-  // Positions below M are the real parts, the rest the imaginary parts.
+  // Positions at.. (up to end) as the real parts (imag false) or the
+  // imaginary parts of the points j..
+  auto roundAt = [&](auto imag, std::ptrdiff_t j, std::ptrdiff_t at,
+                     std::ptrdiff_t end, Vec* widest) {
+    const Cx<Vec> y =
+        TimesConjugate(Cx<Vec>{Load<Vec>(x.re + j), Load<Vec>(x.im + j)},
+                       Weight<Vec>(weights, j));
+    RoundLanes((decltype(imag)::value ? y.im : y.re) * scaleLanes, at, end - at,
+               values, add, addCount, widest);
+  };
+  // Two running margins, each vector's maximum waiting on every other one
+  // only. Positions below M are the real parts, the rest the imaginary parts.
+  Vec widest[2] = {};
   const std::ptrdiff_t low = count < points ? count : points;
-  for (std::ptrdiff_t j = 0; j < low; j += kLanes) {
-    const Cx<Vec> y = {Load<Vec>(x.re + j), Load<Vec>(x.im + j)};
-    const Cx<Vec> w = Weight<Vec>(weights, j);
-    RoundLanes(TimesConjugate(y, w).re * scaleLanes, j, low - j, values, add,
-               addCount, &widest);
+  std::ptrdiff_t j = 0;
+  for (; j + kLanes < low; j += 2 * kLanes) {
+    roundAt(std::false_type{}, j, j, low, &widest[0]);
+    roundAt(std::false_type{}, j + kLanes, j + kLanes, low, &widest[1]);
   }
-  for (std::ptrdiff_t j = 0; j < count - points; j += kLanes) {
-    const Cx<Vec> y = {Load<Vec>(x.re + j), Load<Vec>(x.im + j)};
-    const Cx<Vec> w = Weight<Vec>(weights, j);
-    RoundLanes(TimesConjugate(y, w).im * scaleLanes, points + j,
-               count - points - j, values, add, addCount, &widest);
+  if (j < low) roundAt(std::false_type{}, j, j, low, &widest[0]);
+  const std::ptrdiff_t high = count - points;
+  for (j = 0; j + kLanes < high; j += 2 * kLanes) {
+    roundAt(std::true_type{}, j, points + j, count, &widest[0]);
+    roundAt(std::true_type{}, j + kLanes, points + j + kLanes, count,
+            &widest[1]);
   }
-  for (std::ptrdiff_t l = 0; l < kLanes; ++l) {
-    margin = widest[l] > margin ? widest[l] : margin;
+  if (j < high) roundAt(std::true_type{}, j, points + j, count, &widest[0]);
+  for (const Vec lanes : widest) {
+    for (std::ptrdiff_t l = 0; l < kLanes; ++l) {
+      margin = lanes[l] > margin ? lanes[l] : margin;
+    }
   }
   return margin;
 }

@@ -114,6 +114,25 @@ TEST_P(EnginePathsTest, MixedSizesMatchTheOracle) {
   }
 }
 
+// Digits are signed bytes, and the kernels widen them to doubles by tricks
+// of their own per instruction set: every byte value must arrive exactly,
+// in the real half of the points and (a wrapped product's operand longer
+// than the points) in the imaginary half.
+TEST_P(EnginePathsTest, EveryByteValueLoadsExactly) {
+  Digits bytes;
+  for (int v = -128; v <= 127; ++v) bytes.push_back(static_cast<Digit>(v));
+  Digits twice = bytes;
+  twice.insert(twice.end(), bytes.rbegin(), bytes.rend());
+  const Digits small = {1, -1, 2};
+  const auto count = static_cast<std::int32_t>(bytes.size() + 2);
+  ExpectWayExact(ConvolutionWay::kWhole, bytes, small, false, count);
+  ExpectWayExact(ConvolutionWay::kMixed, bytes, small, false, count);
+  ExpectWayExact(ConvolutionWay::kWrapped, twice, small, false,
+                 static_cast<std::int32_t>(twice.size()));
+  ExpectWayExact(ConvolutionWay::kWrapped, small, twice, false,
+                 static_cast<std::int32_t>(twice.size()));
+}
+
 // Uneven operands, cuts anywhere, and the shapes of the computation.
 TEST_P(EnginePathsTest, WrappedProductsWithTailsOfEveryLength) {
   std::mt19937 rng(99);
