@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <random>
@@ -201,7 +201,14 @@ void DumpOutcome(const std::string& what, const RunOutcome& outcome) {
   for (std::uint32_t count : outcome.slotRequests) {
     line += " " + std::to_string(count);
   }
-  std::ofstream(path, std::ios::app) << line << '\n';
+  line += '\n';
+  // The whole line in one write to a file opened for appending, so that the
+  // lines of tests running side by side do not interleave.
+  if (std::FILE* file = std::fopen(path, "ab")) {
+    static_cast<void>(std::setvbuf(file, nullptr, _IOFBF, line.size()));
+    static_cast<void>(std::fwrite(line.data(), 1, line.size(), file));
+    static_cast<void>(std::fclose(file));
+  }
 }
 
 }  // namespace
