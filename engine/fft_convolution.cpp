@@ -243,6 +243,10 @@ double ConvolveDigits(const FftEngineState& engine, ConvolutionWay way,
   if (way == ConvolutionWay::kMixed && mixed.radix == 0) {
     way = ConvolutionWay::kWhole;  // no mixed size holds it
   }
+  // No transform of any way is larger than the whole one.
+  if (way != ConvolutionWay::kDirect) {
+    EnsureFftPowerRuns(engine, LogRealSize(full) - 1);
+  }
   switch (way) {
     case ConvolutionWay::kDirect:
       Direct(a, lenA, b, lenB, count, values);

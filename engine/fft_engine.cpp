@@ -148,7 +148,9 @@ bool InitFftTables() {
   gEngine.keptWhole = {};
   gEngine.keptTail = {};
   FillTwiddles(gEngine.twiddles);
-  BuildFftFixedTables(gEngine.planTables, gEngine.twiddles, &gEngine.tables);
+  BuildFftFixedTables(gEngine.planTables, &gEngine.tables);
+  gEngine.filledLogPoints = -1;
+  EnsureFftPowerRuns(gEngine, kFftEagerLogPoints);
   // The widest set the processor has; the portable one it always has.
   for (const FftKernelSetEntry& entry : kFftKernelSetTable) {
     if (entry.runsTheProgram && FftUseKernelSet(entry.set) == entry.set) break;
@@ -171,6 +173,7 @@ void ReleaseFftTables() {
   gEngine.tables = {};
   gEngine.keptWhole = {};
   gEngine.keptTail = {};
+  gEngine.filledLogPoints = -1;
   gEngine.maxSize = 0;  // every later call is refused, buffers or not
 }
 

@@ -114,6 +114,9 @@ struct FftEngineState {
   // them up to date even for callers that see the engine read-only.
   mutable FftKeptSpectrum keptWhole = {};
   mutable FftKeptSpectrum keptTail = {};
+  // The power-of-two runs of planTables are filled up to 2^filledLogPoints
+  // points (-1: none); ConvolveDigits fills more as transforms need them.
+  mutable std::int32_t filledLogPoints = -1;
 };
 
 // The engine's state as it is now, read-only, for the engine's tests and
@@ -178,16 +181,26 @@ constexpr std::size_t FftMixedStepRunDoubles(std::int32_t radix,
 }
 static_assert((1 << kFftMixedMinLogPart) % kFftTableGroup == 0);
 
-// Doubles the block holds: the runs of every span 8..65536, of every size
-// 1..65536, and of every mixed size served.
+// Where the block's runs start, in doubles: the runs of every span
+// 8..65536 first, then those of every size 1..65536, then those of every
+// mixed size served.
+constexpr std::size_t FftStepRunOffset(std::int32_t log) {
+  std::size_t offset = 0;
+  for (std::int32_t l = 3; l < log; ++l) offset += FftStepRunDoubles(l);
+  return offset;
+}
+constexpr std::size_t FftWeightRunOffset(std::int32_t log) {
+  std::size_t offset = FftStepRunOffset(kFftMaxLogPoints + 1);
+  for (std::int32_t l = 0; l < log; ++l) offset += FftWeightRunDoubles(l);
+  return offset;
+}
+constexpr std::size_t FftMixedRunsOffset() {
+  return FftWeightRunOffset(kFftMaxLogPoints + 1);
+}
+
+// Doubles the block holds.
 constexpr std::size_t FftFixedTableDoubles() {
-  std::size_t doubles = 0;
-  for (std::int32_t log = 3; log <= kFftMaxLogPoints; ++log) {
-    doubles += FftStepRunDoubles(log);
-  }
-  for (std::int32_t log = 0; log <= kFftMaxLogPoints; ++log) {
-    doubles += FftWeightRunDoubles(log);
-  }
+  std::size_t doubles = FftMixedRunsOffset();
   for (const std::int32_t radix : kFftMixedRadices) {
     for (std::int32_t log = 0; log <= kFftMixedMaxLogPart; ++log) {
       if (!FftMixedSizeServed(radix, log)) continue;
@@ -199,10 +212,22 @@ constexpr std::size_t FftFixedTableDoubles() {
 }
 inline constexpr std::size_t kFftFixedTableDoubles = FftFixedTableDoubles();
 
-// Fills block (kFftFixedTableDoubles doubles) from twiddles (the engine's
-// table of e^(i*k*pi/65536), k < 65536) and points tables into it. Every
-// value of a power-of-two size is a table entry, its negation, or for the
-// largest size's odd weights one entry times the half step e^(i*pi/131072);
-// those of the mixed sizes are cosine and sine of their own angles.
-void BuildFftFixedTables(double* block, const FftComplex* twiddles,
-                         FftFixedTables* tables);
+// The power-of-two runs filled at start: those the mixed sizes' parts need
+// and every size up to theirs. The larger ones (three quarters of the block)
+// are filled when a transform first needs them, and a run of the program
+// needs few of them: their pages are never touched otherwise.
+inline constexpr std::int32_t kFftEagerLogPoints = kFftMixedMaxLogPart;
+
+// Points tables into block (kFftFixedTableDoubles doubles) and fills the
+// mixed sizes' runs, from cosine and sine of their own angles.
+void BuildFftFixedTables(double* block, FftFixedTables* tables);
+
+// Fills the power-of-two runs of spans and sizes 2^(fromLog..toLog) in block
+// from twiddles (the engine's table of e^(i*k*pi/65536), k < 65536). Every
+// value is a table entry, its negation, or for the largest size's odd
+// weights one entry times the half step e^(i*pi/131072).
+void FillFftPowerRuns(double* block, const FftComplex* twiddles,
+                      std::int32_t fromLog, std::int32_t toLog);
+
+// Makes sure the power-of-two runs up to 2^logPoints points are filled.
+void EnsureFftPowerRuns(const FftEngineState& engine, std::int32_t logPoints);

@@ -1,4 +1,5 @@
 // Building the kernels' twiddle runs and weights from the twiddle table.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -44,45 +45,19 @@ void FillMixedRuns(std::int32_t radix, std::int32_t logPart, double* weights,
 
 }  // namespace
 
-void BuildFftFixedTables(double* block, const FftComplex* twiddles,
-                         FftFixedTables* tables) {
-  double* next = block;
+void BuildFftFixedTables(double* block, FftFixedTables* tables) {
+  for (std::int32_t log = 3; log <= kFftMaxLogPoints; ++log) {
+    tables->steps[log] = block + FftStepRunOffset(log);
+  }
+  for (std::int32_t log = 0; log <= kFftMaxLogPoints; ++log) {
+    tables->weights[log] = block + FftWeightRunOffset(log);
+  }
+  double* next = block + FftMixedRunsOffset();
   auto take = [&next](std::size_t doubles) {
     double* run = next;
     next += doubles;
     return run;
   };
-  for (std::int32_t log = 3; log <= kFftMaxLogPoints; ++log) {
-    const std::int64_t quarter = (std::int64_t{1} << log) / 4;
-    const std::int64_t stride = kFftMaxPoints >> log;
-    double* run = take(FftStepRunDoubles(log));
-    for (std::int32_t f = 1; f <= 3; ++f) {
-      for (std::int64_t j = 0; j < quarter; ++j) {
-        const FftComplex w = RootOfUnity(twiddles, f * j * stride);
-        run[StepRootAt(f, j)] = w.re;
-        run[StepRootAt(f, j) + kFftTableGroup] = w.im;
-      }
-    }
-    tables->steps[log] = run;
-  }
-  // phi^j = e^(2*pi*i*j/(4M)): entry j*kFftMaxPoints/(4M) of the table,
-  // which falls between two entries for odd j at the largest size.
-  const double halfStep = std::numbers::pi / kFftMaxPoints;
-  const FftComplex half = {std::cos(halfStep), std::sin(halfStep)};
-  for (std::int32_t log = 0; log <= kFftMaxLogPoints; ++log) {
-    const std::int64_t points = std::int64_t{1} << log;
-    double* run = take(FftWeightRunDoubles(log));
-    for (std::int64_t j = 0; j < points; ++j) {
-      const std::int64_t twice = 2 * j * kFftMaxPoints / (4 * points);
-      FftComplex w = RootOfUnity(twiddles, twice / 2);
-      if (twice % 2 != 0) {
-        w = {w.re * half.re - w.im * half.im, w.re * half.im + w.im * half.re};
-      }
-      run[WeightAt(j)] = w.re;
-      run[WeightAt(j) + kFftTableGroup] = w.im;
-    }
-    tables->weights[log] = run;
-  }
   for (const std::int32_t radix : kFftMixedRadices) {
     const std::int32_t index = MixedRadixIndex(radix);
     for (std::int32_t log = 0; log <= kFftMixedMaxLogPart; ++log) {
@@ -96,4 +71,45 @@ void BuildFftFixedTables(double* block, const FftComplex* twiddles,
       tables->mixedSteps[index][log] = roots;
     }
   }
+}
+
+void FillFftPowerRuns(double* block, const FftComplex* twiddles,
+                      std::int32_t fromLog, std::int32_t toLog) {
+  for (std::int32_t log = std::max(fromLog, 3); log <= toLog; ++log) {
+    const std::int64_t quarter = (std::int64_t{1} << log) / 4;
+    const std::int64_t stride = kFftMaxPoints >> log;
+    double* run = block + FftStepRunOffset(log);
+    for (std::int32_t f = 1; f <= 3; ++f) {
+      for (std::int64_t j = 0; j < quarter; ++j) {
+        const FftComplex w = RootOfUnity(twiddles, f * j * stride);
+        run[StepRootAt(f, j)] = w.re;
+        run[StepRootAt(f, j) + kFftTableGroup] = w.im;
+      }
+    }
+  }
+  // phi^j = e^(2*pi*i*j/(4M)): entry j*kFftMaxPoints/(4M) of the table,
+  // which falls between two entries for odd j at the largest size.
+  const double halfStep = std::numbers::pi / kFftMaxPoints;
+  const FftComplex half = {std::cos(halfStep), std::sin(halfStep)};
+  for (std::int32_t log = std::max(fromLog, 0); log <= toLog; ++log) {
+    const std::int64_t points = std::int64_t{1} << log;
+    double* run = block + FftWeightRunOffset(log);
+    for (std::int64_t j = 0; j < points; ++j) {
+      const std::int64_t twice = 2 * j * kFftMaxPoints / (4 * points);
+      FftComplex w = RootOfUnity(twiddles, twice / 2);
+      if (twice % 2 != 0) {
+        w = {w.re * half.re - w.im * half.im, w.re * half.im + w.im * half.re};
+      }
+      run[WeightAt(j)] = w.re;
+      run[WeightAt(j) + kFftTableGroup] = w.im;
+    }
+  }
+}
+
+void EnsureFftPowerRuns(const FftEngineState& engine, std::int32_t logPoints) {
+  logPoints = std::min(logPoints, kFftMaxLogPoints);
+  if (logPoints <= engine.filledLogPoints) return;
+  FillFftPowerRuns(engine.planTables, engine.twiddles,
+                   engine.filledLogPoints + 1, logPoints);
+  engine.filledLogPoints = logPoints;
 }
