@@ -29,8 +29,7 @@ int main(int argc, char** argv) {
   const FftKernelSetEntry* entry = argc == 2 ? SetNamed(argv[1]) : nullptr;
   if (entry == nullptr || !entry->processorRuns()) return 2;
   if (!gStartedWhole || !InitFftTables()) return 3;
-  const bool ran =
-      FftUseKernelSet(entry->set) == entry->set && ComputePi();
+  const bool ran = FftUseKernelSet(entry->set) == entry->set && ComputePi();
   ReleaseFftTables();
   return ran ? 0 : 3;
 }
