@@ -1,12 +1,14 @@
 // Test-only program: runs the whole computation on the fault-injecting
 // platform (with no faults armed) and writes the result file's bytes, as
-// they are at its flush, to the file named by its first argument. Used to
-// compare the result across builds for different processors.
+// they are at its flush, to the file named by its first argument; prints
+// the kernel set the run picked. Used to compare the result across builds
+// and processors.
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "engine/fft_engine.h"
+#include "engine/fft_engine_internal.h"
 #include "platform/platform.h"
 #include "program/entry.h"
 #include "program/startup.h"
@@ -29,6 +31,11 @@ int main(int argc, char** argv) {
   const bool startedWhole = StartUpProgram();
   FaultOnFlush(CaptureFlushed);
   const std::int32_t code = RunEntry(startedWhole);
+  for (const FftKernelSetEntry& entry : kFftKernelSetTable) {
+    if (entry.set == FftKernelSetInUse()) {
+      std::printf("kernel set: %s\n", entry.name);
+    }
+  }
   std::FILE* out = std::fopen(argv[1], "wb");
   if (out == nullptr) return 2;
   const bool written =
