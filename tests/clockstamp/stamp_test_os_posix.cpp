@@ -171,6 +171,11 @@ int RunProgramWithSystemZone(const std::string& path, const SystemZone& zone,
   AddFaults(conditions.faults, environment);
   const pid_t child = fork();
   if (child == 0) {
+    // The program is opened while the child is still root and started from
+    // that descriptor: the other user may not pass through the folders above
+    // the build (a private temporary folder, say).
+    const int program = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (program < 0) _exit(kSetUpFailed);
     if (!PrivateEmptyEtc() || !PlaceZone(zone)) _exit(kSetUpFailed);
     if (zone.kind == SystemZoneKind::kUnreadableFile && !BecomeOtherUser()) {
       _exit(kSetUpFailed);
@@ -184,7 +189,8 @@ int RunProgramWithSystemZone(const std::string& path, const SystemZone& zone,
                          static_cast<rlim_t>(conditions.addressSpaceBytes)};
       if (setrlimit(RLIMIT_AS, &space) != 0) _exit(kSetUpFailed);
     }
-    execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    char* const arguments[] = {const_cast<char*>(path.c_str()), nullptr};
+    fexecve(program, arguments, environ);
     _exit(127);
   }
   return ExitCodeOf(child);
