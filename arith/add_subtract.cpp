@@ -25,25 +25,6 @@ constexpr AdditiveKind kAddition{+1, kNoSlotMisspelt, kAdditionOverflow};
 constexpr AdditiveKind kSubtraction{-1, kNoSubtractionSlot,
                                     kSubtractionOverflow};
 
-// Combines one block of a and b into out, least significant position (index
-// 0) first. The values and the carry are signed bytes; with digits in
-// -10..10 a value a +- b stays in -20..20 (-22..22 with the carry), and the
-// digit v - 10q keeps the sign of v.
-Digit CombineBlock(const Digit* a, const Digit* b, int subtrahendSign,
-                   Digit carry, Digit* out) {
-  WalkLanes values{};
-  if (subtrahendSign > 0) {
-    for (std::uint32_t k = 0; k < kBlockDigits; ++k) {
-      values[k] = static_cast<Digit>(a[k] + b[k]);
-    }
-  } else {
-    for (std::uint32_t k = 0; k < kBlockDigits; ++k) {
-      values[k] = static_cast<Digit>(a[k] - b[k]);
-    }
-  }
-  return WalkLanesBlock(values, carry, out);
-}
-
 // values[k] = a[k] + sign * b[k] for the `count` lanes.
 void CombineLanes(Digit* values, const Digit* a, const Digit* b,
                   std::uint32_t count, int sign) {
@@ -56,6 +37,17 @@ void CombineLanes(Digit* values, const Digit* a, const Digit* b,
       values[k] = static_cast<Digit>(a[k] - b[k]);
     }
   }
+}
+
+// Combines one block of a and b into out, least significant position (index
+// 0) first. The values and the carry are signed bytes; with digits in
+// -10..10 a value a +- b stays in -20..20 (-22..22 with the carry), and the
+// digit v - 10q keeps the sign of v.
+Digit CombineBlock(const Digit* a, const Digit* b, int subtrahendSign,
+                   Digit carry, Digit* out) {
+  WalkLanes values{};
+  CombineLanes(values.data(), a, b, kBlockDigits, subtrahendSign);
+  return WalkLanesBlock(values, carry, out);
 }
 
 // values[k] = sign * b[k] for the `count` lanes.

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "arith/result_frame.h"
+#include "storage/digit_reversal.h"
 #include "storage/digit_transfer.h"
 
 // The order in which a walk visits the blocks.
@@ -81,7 +82,7 @@ struct DigitsRead {
   read->digits = nullptr;
   if (read->count == 0) return true;
   if (!x.InWorkingOrder()) return false;
-  read->digits = DigitsInPlace(x);
+  read->digits = SlotDigits(x);
   return read->digits != nullptr;
 }
 

@@ -39,33 +39,32 @@ std::vector<WalkLanes> SampleSums() {
   return blocks;
 }
 
-void BM_BlockOnePositionAtATime(benchmark::State& state) {
+// The sample blocks walked one after another by walk(values, carry, out),
+// each from the carry out of the one before.
+template <typename Walk>
+void WalkSampleBlocks(benchmark::State& state, Walk walk) {
   const std::vector<WalkLanes> blocks = SampleSums();
   Digit out[kBlockDigits];
   Digit carry = 0;
   std::size_t j = 0;
   for (auto _ : state) {
-    const WalkLanes& values = blocks[j];
-    carry =
-        WalkBlock([&values](std::uint32_t k) { return values[k]; }, carry, out);
+    carry = walk(blocks[j], carry, out);
     benchmark::DoNotOptimize(out);
     j = (j + 1) % kSampleBlocks;
   }
   state.SetItemsProcessed(state.iterations() * kBlockDigits);
 }
+
+void BM_BlockOnePositionAtATime(benchmark::State& state) {
+  WalkSampleBlocks(state, [](const WalkLanes& values, Digit carry, Digit* out) {
+    return WalkBlock([&values](std::uint32_t k) { return values[k]; }, carry,
+                     out);
+  });
+}
 BENCHMARK(BM_BlockOnePositionAtATime);
 
 void BM_BlockInVectorPasses(benchmark::State& state) {
-  const std::vector<WalkLanes> blocks = SampleSums();
-  Digit out[kBlockDigits];
-  Digit carry = 0;
-  std::size_t j = 0;
-  for (auto _ : state) {
-    carry = WalkLanesBlock(blocks[j], carry, out);
-    benchmark::DoNotOptimize(out);
-    j = (j + 1) % kSampleBlocks;
-  }
-  state.SetItemsProcessed(state.iterations() * kBlockDigits);
+  WalkSampleBlocks(state, WalkLanesBlock);
 }
 BENCHMARK(BM_BlockInVectorPasses);
 

@@ -133,3 +133,7 @@ void AdoptSlotProduct(LongNumber& number, std::uint64_t productDigits,
 Digit* SlotDigits(LongNumber& number) {
   return number.DigitsInSlot() ? NumberAccess::Of(number).slot : nullptr;
 }
+
+const Digit* SlotDigits(const LongNumber& number) {
+  return number.DigitsInSlot() ? NumberAccess::Of(number).slot : nullptr;
+}

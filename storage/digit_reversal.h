@@ -17,8 +17,10 @@
 [[nodiscard]] bool ReverseStoredBytes(LongNumber& number);
 
 // The bytes of a number whose digits are in its slot, for a kernel that
-// works on them in place (kSlotCapacity bytes); null for any other number.
+// works on them in place (kSlotCapacity bytes), or a walk that reads its
+// Count() stored bytes where they lie; null for any other number.
 [[nodiscard]] Digit* SlotDigits(LongNumber& number);
+[[nodiscard]] const Digit* SlotDigits(const LongNumber& number);
 // Takes a product that a kernel wrote most significant first into the slot
 // of a number stored most significant first: it keeps the first
 // min(productDigits, capacity) bytes, turns them into working order and drops

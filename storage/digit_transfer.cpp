@@ -151,7 +151,3 @@ bool AppendDigits(LongNumber& number, std::uint32_t first, std::uint32_t last,
   }
   return AppendToFile(number, m, buffer);
 }
-
-const Digit* DigitsInPlace(const LongNumber& number) {
-  return number.DigitsInSlot() ? NumberAccess::Of(number).slot : nullptr;
-}

@@ -26,9 +26,3 @@
 // failed (also when the count would pass 2^32-1).
 [[nodiscard]] bool AppendDigits(LongNumber& number, std::uint32_t first,
                                 std::uint32_t last, const Digit* buffer);
-
-// The stored bytes of a number whose digits are in its slot (Count() of them,
-// in storage order), for a walk that reads them where they lie: reading them
-// is what ReadDigitRange does for such a number, without a transfer. Null for
-// a number whose digits are in its file or nowhere.
-[[nodiscard]] const Digit* DigitsInPlace(const LongNumber& number);

@@ -815,7 +815,8 @@ KERNEL_INLINE void RoundLanes(Vec v, std::ptrdiff_t at, std::ptrdiff_t limit,
                               std::ptrdiff_t addCount, Vec* margin) {
   const Vec shift = Splat(kRoundingShift);
   const Vec rounded = (v + shift) - shift;
-  *margin = Magnitude(v - rounded) > *margin ? Magnitude(v - rounded) : *margin;
+  const Vec distance = Magnitude(v - rounded);
+  *margin = distance > *margin ? distance : *margin;
   if (limit >= kLanes && at >= addCount) {
     const IntVec ints = __builtin_convertvector(rounded, IntVec);
     std::memcpy(values + at, &ints, sizeof ints);
@@ -847,38 +848,24 @@ double RoundValues(FftSplit x, std::ptrdiff_t points, const double* weights,
     }
     return margin;
   }
+  Vec widest = {};
   const Vec scaleLanes = Splat(scale);
-  // Positions at.. (up to end) as the real parts (imag false) or the
-  // imaginary parts of the points j..
-  auto roundAt = [&](auto imag, std::ptrdiff_t j, std::ptrdiff_t at,
-                     std::ptrdiff_t end, Vec* widest) {
-    const Cx<Vec> y =
-        TimesConjugate(Cx<Vec>{Load<Vec>(x.re + j), Load<Vec>(x.im + j)},
-                       Weight<Vec>(weights, j));
-    RoundLanes((decltype(imag)::value ? y.im : y.re) * scaleLanes, at, end - at,
-               values, add, addCount, widest);
-  };
-  // Two running margins, each vector's maximum waiting on every other one
-  // only. Positions below M are the real parts, the rest the imaginary parts.
-  Vec widest[2] = {};
+  // Positions below M are the real parts, the rest the imaginary parts.
   const std::ptrdiff_t low = count < points ? count : points;
-  std::ptrdiff_t j = 0;
-  for (; j + kLanes < low; j += 2 * kLanes) {
-    roundAt(std::false_type{}, j, j, low, &widest[0]);
-    roundAt(std::false_type{}, j + kLanes, j + kLanes, low, &widest[1]);
+  for (std::ptrdiff_t j = 0; j < low; j += kLanes) {
+    const Cx<Vec> y = {Load<Vec>(x.re + j), Load<Vec>(x.im + j)};
+    const Cx<Vec> w = Weight<Vec>(weights, j);
+    RoundLanes(TimesConjugate(y, w).re * scaleLanes, j, low - j, values, add,
+               addCount, &widest);
   }
-  if (j < low) roundAt(std::false_type{}, j, j, low, &widest[0]);
-  const std::ptrdiff_t high = count - points;
-  for (j = 0; j + kLanes < high; j += 2 * kLanes) {
-    roundAt(std::true_type{}, j, points + j, count, &widest[0]);
-    roundAt(std::true_type{}, j + kLanes, points + j + kLanes, count,
-            &widest[1]);
+  for (std::ptrdiff_t j = 0; j < count - points; j += kLanes) {
+    const Cx<Vec> y = {Load<Vec>(x.re + j), Load<Vec>(x.im + j)};
+    const Cx<Vec> w = Weight<Vec>(weights, j);
+    RoundLanes(TimesConjugate(y, w).im * scaleLanes, points + j,
+               count - points - j, values, add, addCount, &widest);
   }
-  if (j < high) roundAt(std::true_type{}, j, points + j, count, &widest[0]);
-  for (const Vec lanes : widest) {
-    for (std::ptrdiff_t l = 0; l < kLanes; ++l) {
-      margin = lanes[l] > margin ? lanes[l] : margin;
-    }
+  for (std::ptrdiff_t l = 0; l < kLanes; ++l) {
+    margin = widest[l] > margin ? widest[l] : margin;
   }
   return margin;
 }
