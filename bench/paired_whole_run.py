@@ -34,7 +34,9 @@ def replay_ms(output, sizes):
 
 
 def main():
-    build, kernel_set = sys.argv[1], sys.argv[2]
+    # The programs run in a scratch folder: a relative build folder is taken
+    # from where the script was started.
+    build, kernel_set = os.path.abspath(sys.argv[1]), sys.argv[2]
     rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 9
     scratch = tempfile.mkdtemp(prefix="df_paired_")
     rows = []
