@@ -463,6 +463,67 @@ void ScalarTransform(FftSplit x, std::ptrdiff_t points,
 
 // ---- Tiles: the last spans, one block per lane -------------------------
 
+// The eight-point transform as a radix-2 step of span 8 (pairs s, s+4,
+// twiddles w^s with w = e^(2*pi*i/8), w^2 = i exactly) and two untwiddled
+// four-point steps on its halves: fewer products than a twiddled radix-4
+// step of span 8 and a radix-2 tail, and halves that need no registers of
+// each other between the two ends.
+template <bool kForward>
+KERNEL_INLINE void EightPointTile(Vec* re, Vec* im,
+                                  const FftFixedTables& tables) {
+  const Cx<double> w1 = StepRoot<double>(tables.steps[3], 1, 1);
+  const Cx<double> w3 = StepRoot<double>(tables.steps[3], 3, 1);
+  const Cx<Vec> roots[2] = {{Splat(w1.re), Splat(w1.im)},
+                            {Splat(w3.re), Splat(w3.im)}};
+  auto quarters = [&](std::ptrdiff_t from) {
+    Quad<Vec> q;
+    for (std::ptrdiff_t k = 0; k < 4; ++k) {
+      q.x[k] = {re[from + k], im[from + k]};
+    }
+    if constexpr (kForward) {
+      ForwardButterfly(q);
+    } else {
+      InverseButterfly(q);
+    }
+    for (std::ptrdiff_t k = 0; k < 4; ++k) {
+      re[from + k] = q.x[k].re;
+      im[from + k] = q.x[k].im;
+    }
+  };
+  auto pairs = [&]() {
+    for (std::ptrdiff_t s = 0; s < 4; ++s) {
+      const Cx<Vec> a = {re[s], im[s]};
+      Cx<Vec> b = {re[s + 4], im[s + 4]};
+      if constexpr (kForward) {
+        const Cx<Vec> sum = a + b;
+        b = a - b;
+        if (s == 1 || s == 3) b = b * roots[s / 2];
+        if (s == 2) b = TimesI(b);
+        re[s] = sum.re;
+        im[s] = sum.im;
+      } else {
+        if (s == 1 || s == 3) b = TimesConjugate(b, roots[s / 2]);
+        if (s == 2) b = TimesMinusI(b);
+        const Cx<Vec> sum = a + b;
+        b = a - b;
+        re[s] = sum.re;
+        im[s] = sum.im;
+      }
+      re[s + 4] = b.re;
+      im[s + 4] = b.im;
+    }
+  };
+  if constexpr (kForward) {
+    pairs();
+    quarters(0);
+    quarters(4);
+  } else {
+    quarters(0);
+    quarters(4);
+    pairs();
+  }
+}
+
 // The transform of S points held as S vectors, lane l being block l.
 template <std::ptrdiff_t S, bool kForward>
 KERNEL_INLINE void TileTransform(Vec* re, Vec* im,
@@ -527,6 +588,10 @@ KERNEL_INLINE void TileTransform(Vec* re, Vec* im,
       }
     }
   };
+  if constexpr (S == 8) {
+    EightPointTile<kForward>(re, im, tables);
+    return;
+  }
   if constexpr (kForward) {
     for (std::ptrdiff_t span = S; span >= 8; span /= 4) step(span);
     tail();
