@@ -15,9 +15,10 @@
 // the opposite order, so inverse(forward(x)) = M * x. Steps whose quarter
 // holds at least one vector work on whole vectors along j. The last spans S
 // (S = FFT_LANES or 2*FFT_LANES, and 4*FFT_LANES on two lanes) are done on
-// tiles of FFT_LANES blocks,
-// transposed so that each lane holds one block; the forward transform leaves
-// the tile transposed, and the inverse transposes it back.
+// tiles of FFT_LANES blocks, transposed so that each lane holds one block;
+// the forward transform leaves the tile transposed, and the inverse
+// transposes it back. A tile of 8 points takes a radix-2 step of span 8 and
+// two untwiddled four-point steps instead (see EightPointTile).
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
