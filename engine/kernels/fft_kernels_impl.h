@@ -469,13 +469,22 @@ void ScalarTransform(FftSplit x, std::ptrdiff_t points,
 // four-point steps on its halves: fewer products than a twiddled radix-4
 // step of span 8 and a radix-2 tail, and halves that need no registers of
 // each other between the two ends.
-template <bool kForward>
-KERNEL_INLINE void EightPointTile(Vec* re, Vec* im,
-                                  const FftFixedTables& tables) {
+// Its twiddles w and w^3 in every lane, read once per pass over the tiles:
+// the tiles' stores could alias the table, so the compiler cannot hoist the
+// reads out of the loop itself.
+struct EightPointRoots {
+  Cx<Vec> w[2];
+};
+KERNEL_INLINE EightPointRoots EightPointRootsOf(const FftFixedTables& tables) {
   const Cx<double> w1 = StepRoot<double>(tables.steps[3], 1, 1);
   const Cx<double> w3 = StepRoot<double>(tables.steps[3], 3, 1);
-  const Cx<Vec> roots[2] = {{Splat(w1.re), Splat(w1.im)},
-                            {Splat(w3.re), Splat(w3.im)}};
+  return {{{Splat(w1.re), Splat(w1.im)}, {Splat(w3.re), Splat(w3.im)}}};
+}
+
+template <bool kForward>
+KERNEL_INLINE void EightPointTile(Vec* re, Vec* im,
+                                  const EightPointRoots& eight) {
+  const Cx<Vec>* roots = eight.w;
   auto quarters = [&](std::ptrdiff_t from) {
     Quad<Vec> q;
     for (std::ptrdiff_t k = 0; k < 4; ++k) {
@@ -527,8 +536,8 @@ KERNEL_INLINE void EightPointTile(Vec* re, Vec* im,
 
 // The transform of S points held as S vectors, lane l being block l.
 template <std::ptrdiff_t S, bool kForward>
-KERNEL_INLINE void TileTransform(Vec* re, Vec* im,
-                                 const FftFixedTables& tables) {
+KERNEL_INLINE void TileTransform(Vec* re, Vec* im, const FftFixedTables& tables,
+                                 const EightPointRoots& eight) {
   constexpr std::ptrdiff_t kTail = S == 2 || S == 8 || S == 32 ? 2 : 4;
   auto step = [&](std::ptrdiff_t span) {
     const std::ptrdiff_t quarter = span / 4;
@@ -590,7 +599,7 @@ KERNEL_INLINE void TileTransform(Vec* re, Vec* im,
     }
   };
   if constexpr (S == 8) {
-    EightPointTile<kForward>(re, im, tables);
+    EightPointTile<kForward>(re, im, eight);
     return;
   }
   if constexpr (kForward) {
@@ -631,11 +640,12 @@ template <std::ptrdiff_t S>
 void ForwardTiles(FftSplit x, std::ptrdiff_t points,
                   const FftFixedTables& tables) {
   constexpr std::ptrdiff_t kTilePoints = S * kLanes;
+  const EightPointRoots eight = EightPointRootsOf(tables);
   for (std::ptrdiff_t base = 0; base < points; base += kTilePoints) {
     Vec re[S], im[S];
     LoadTile<S>(x.re + base, re);
     LoadTile<S>(x.im + base, im);
-    TileTransform<S, true>(re, im, tables);
+    TileTransform<S, true>(re, im, tables, eight);
     for (std::ptrdiff_t s = 0; s < S; ++s) {
       Store(x.re + base + s * kLanes, re[s]);
       Store(x.im + base + s * kLanes, im[s]);
@@ -652,11 +662,12 @@ void ProductTiles(FftSplit x, FftSplit spectrum, FftSplit product,
                   std::ptrdiff_t points, const FftFixedTables& tables) {
   constexpr std::ptrdiff_t kTilePoints = S * kLanes;
   const bool square = x.re == product.re;
+  const EightPointRoots eight = EightPointRootsOf(tables);
   for (std::ptrdiff_t base = 0; base < points; base += kTilePoints) {
     Vec re[S], im[S];
     LoadTile<S>(x.re + base, re);
     LoadTile<S>(x.im + base, im);
-    TileTransform<S, true>(re, im, tables);
+    TileTransform<S, true>(re, im, tables, eight);
     for (std::ptrdiff_t s = 0; s < S; ++s) {
       const Cx<Vec> p = {re[s], im[s]};
       const Cx<Vec> q =
@@ -667,7 +678,7 @@ void ProductTiles(FftSplit x, FftSplit spectrum, FftSplit product,
       re[s] = r.re;
       im[s] = r.im;
     }
-    TileTransform<S, false>(re, im, tables);
+    TileTransform<S, false>(re, im, tables, eight);
     StoreTile<S>(product.re + base, re);
     StoreTile<S>(product.im + base, im);
   }
