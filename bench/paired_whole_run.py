@@ -37,6 +37,12 @@ def main():
     # The programs run in a scratch folder: a relative build folder is taken
     # from where the script was started.
     build, kernel_set = os.path.abspath(sys.argv[1]), sys.argv[2]
+    # Every program of every round runs on one and the same processor: on a
+    # shared machine two processors can differ in speed by a third for
+    # minutes at a time, and a round whose two sides ran on different ones
+    # would measure that instead.
+    if hasattr(os, "sched_setaffinity"):
+        os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
     rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 9
     scratch = tempfile.mkdtemp(prefix="df_paired_")
     rows = []
