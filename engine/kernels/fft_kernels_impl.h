@@ -464,14 +464,9 @@ void ScalarTransform(FftSplit x, std::ptrdiff_t points,
 
 // ---- Tiles: the last spans, one block per lane -------------------------
 
-// The eight-point transform as a radix-2 step of span 8 (pairs s, s+4,
-// twiddles w^s with w = e^(2*pi*i/8), w^2 = i exactly) and two untwiddled
-// four-point steps on its halves: fewer products than a twiddled radix-4
-// step of span 8 and a radix-2 tail, and halves that need no registers of
-// each other between the two ends.
-// Its twiddles w and w^3 in every lane, read once per pass over the tiles:
-// the tiles' stores could alias the table, so the compiler cannot hoist the
-// reads out of the loop itself.
+// The eight-point tile's twiddles w and w^3 (w = e^(2*pi*i/8)) in every
+// lane, read once per pass over the tiles: the tiles' stores could alias the
+// table, so the compiler cannot hoist the reads out of the loop itself.
 struct EightPointRoots {
   Cx<Vec> w[2];
 };
@@ -481,6 +476,11 @@ KERNEL_INLINE EightPointRoots EightPointRootsOf(const FftFixedTables& tables) {
   return {{{Splat(w1.re), Splat(w1.im)}, {Splat(w3.re), Splat(w3.im)}}};
 }
 
+// The eight-point transform as a radix-2 step of span 8 (pairs s, s+4,
+// twiddles w^s, w^2 = i exactly) and two untwiddled four-point steps on its
+// halves: fewer products than a twiddled radix-4 step of span 8 and a
+// radix-2 tail, and halves that need no registers of each other between the
+// two ends. The inverse runs the mirrored steps in the opposite order.
 template <bool kForward>
 KERNEL_INLINE void EightPointTile(Vec* re, Vec* im,
                                   const EightPointRoots& eight) {
