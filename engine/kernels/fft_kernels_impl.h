@@ -476,6 +476,22 @@ KERNEL_INLINE EightPointRoots EightPointRootsOf(const FftFixedTables& tables) {
   return {{{Splat(w1.re), Splat(w1.im)}, {Splat(w3.re), Splat(w3.im)}}};
 }
 
+// The untwiddled four-point step on the vectors from..from+3 of a tile.
+template <bool kForward>
+KERNEL_INLINE void TileQuad(Vec* re, Vec* im, std::ptrdiff_t from) {
+  Quad<Vec> q;
+  for (std::ptrdiff_t k = 0; k < 4; ++k) q.x[k] = {re[from + k], im[from + k]};
+  if constexpr (kForward) {
+    ForwardButterfly(q);
+  } else {
+    InverseButterfly(q);
+  }
+  for (std::ptrdiff_t k = 0; k < 4; ++k) {
+    re[from + k] = q.x[k].re;
+    im[from + k] = q.x[k].im;
+  }
+}
+
 // The eight-point transform as a radix-2 step of span 8 (pairs s, s+4,
 // twiddles w^s, w^2 = i exactly) and two untwiddled four-point steps on its
 // halves: fewer products than a twiddled radix-4 step of span 8 and a
@@ -485,21 +501,6 @@ template <bool kForward>
 KERNEL_INLINE void EightPointTile(Vec* re, Vec* im,
                                   const EightPointRoots& eight) {
   const Cx<Vec>* roots = eight.w;
-  auto quarters = [&](std::ptrdiff_t from) {
-    Quad<Vec> q;
-    for (std::ptrdiff_t k = 0; k < 4; ++k) {
-      q.x[k] = {re[from + k], im[from + k]};
-    }
-    if constexpr (kForward) {
-      ForwardButterfly(q);
-    } else {
-      InverseButterfly(q);
-    }
-    for (std::ptrdiff_t k = 0; k < 4; ++k) {
-      re[from + k] = q.x[k].re;
-      im[from + k] = q.x[k].im;
-    }
-  };
   auto pairs = [&]() {
     for (std::ptrdiff_t s = 0; s < 4; ++s) {
       const Cx<Vec> a = {re[s], im[s]};
@@ -525,11 +526,11 @@ KERNEL_INLINE void EightPointTile(Vec* re, Vec* im,
   };
   if constexpr (kForward) {
     pairs();
-    quarters(0);
-    quarters(4);
+    TileQuad<true>(re, im, 0);
+    TileQuad<true>(re, im, 4);
   } else {
-    quarters(0);
-    quarters(4);
+    TileQuad<false>(re, im, 0);
+    TileQuad<false>(re, im, 4);
     pairs();
   }
 }
@@ -584,17 +585,7 @@ KERNEL_INLINE void TileTransform(Vec* re, Vec* im, const FftFixedTables& tables,
         re[k + 1] = r - re[k + 1];
         im[k + 1] = i - im[k + 1];
       } else {
-        Quad<Vec> q;
-        for (std::ptrdiff_t i = 0; i < 4; ++i) q.x[i] = {re[k + i], im[k + i]};
-        if constexpr (kForward) {
-          ForwardButterfly(q);
-        } else {
-          InverseButterfly(q);
-        }
-        for (std::ptrdiff_t i = 0; i < 4; ++i) {
-          re[k + i] = q.x[i].re;
-          im[k + i] = q.x[i].im;
-        }
+        TileQuad<kForward>(re, im, k);
       }
     }
   };
