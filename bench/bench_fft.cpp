@@ -24,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -185,6 +186,39 @@ void BM_ConvolveWay(benchmark::State& state) {
                                             values.data()));
     benchmark::ClobberMemory();
   }
+}
+
+// The cost of one size on one kernel set, for the cost model's figures: a
+// product that fills M complex points all but three positions (arguments M
+// and the set's place in the table), by the whole way when M is a power of
+// two, else by the mixed way, which picks that size; nothing kept.
+void BM_SizeCost(benchmark::State& state) {
+  const auto points = static_cast<std::int32_t>(state.range(0));
+  const FftKernelSet set = kFftKernelSetTable[state.range(1)].set;
+  const FftKernelSet before = FftKernelSetInUse();
+  if (FftUseKernelSet(set) != set) {
+    state.SkipWithError("kernel set not supported here");
+    return;
+  }
+  const std::int32_t lenA = points, lenB = points - 2, count = 2 * points - 3;
+  const ConvolutionWay way = std::has_single_bit(static_cast<unsigned>(points))
+                                 ? ConvolutionWay::kWhole
+                                 : ConvolutionWay::kMixed;
+  Operands& x = SharedOperands();
+  std::vector<std::int32_t> values(static_cast<std::size_t>(count));
+  std::int32_t turn = 0;
+  for (auto _ : state) {
+    turn ^= 1;
+    benchmark::DoNotOptimize(ConvolveDigits(FftEngineView(), way, x.A(turn),
+                                            lenA, x.B(0), lenB, false, count,
+                                            values.data()));
+    benchmark::ClobberMemory();
+  }
+  state.counters["ns_per_point"] =
+      benchmark::Counter(static_cast<double>(points),
+                         benchmark::Counter::kIsIterationInvariantRate |
+                             benchmark::Counter::kInvert);
+  static_cast<void>(FftUseKernelSet(before));
 }
 
 // The carry walk alone over the values of a product of two 10000-digit
@@ -463,6 +497,18 @@ void RegisterReplays() {
         ->UseManualTime()
         ->Iterations(3);
   };
+  place = 0;
+  for (const FftKernelSetEntry& entry : kFftKernelSetTable) {
+    auto* bench = benchmark::RegisterBenchmark(
+        (std::string("BM_SizeCost/") + entry.name).c_str(), BM_SizeCost);
+    for (const std::int64_t points :
+         {512, 1024, 2048, 4096, 8192, 16384, 1536, 2560, 3072, 4608, 5120,
+          6144, 7680, 9216, 10240}) {
+      bench->Args({points, place});
+    }
+    bench->Unit(benchmark::kMicrosecond);
+    ++place;
+  }
   wholeRun("Program", -1);
   place = 0;
   for (const FftKernelSetEntry& entry : kFftKernelSetTable) {

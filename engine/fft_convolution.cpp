@@ -13,22 +13,23 @@ std::int32_t LogRealSize(std::int64_t values) {
   return log;
 }
 
-// Rough cost of the transforms of a convolution of 2^logN real values, in
-// the time of one radix-2 butterfly pass over one complex point: each
-// transform passes log2(N/2) times, and loading, the product and rounding
-// cost about four passes more.
-double TransformCost(std::int32_t logN, std::int32_t transforms) {
-  const double points = static_cast<double>(std::int64_t{1} << (logN - 1));
-  return transforms * points * (logN - 1 + 4);
-}
-
-// The same for a mixed size: its radix step and the powers of two after it,
-// the step costing about two passes more (measured: 3*2^m and 5*2^m points
-// at m = 9..11 against the power-of-two sizes around them).
-double MixedTransformCost(FftSize size, std::int32_t transforms) {
-  constexpr double kRadixStepPasses = 2.0;
-  const double points = static_cast<double>(FftSizePoints(size));
-  return transforms * points * (size.logPart + 4 + kRadixStepPasses);
+// Rough cost of the transforms of a convolution at a size, in the time of
+// one radix-2 butterfly pass over one complex point: each transform passes
+// log2 of its power-of-two part times, loading, the product and rounding
+// cost about four passes more, and a radix-3 step of a mixed size about two,
+// a radix-5 step about two and three quarters. Measured (bench_fft's
+// BM_SizeCost): one product at each size served, power-of-two and mixed,
+// 512 to 16384 points, on the AVX2 and portable kernels; these figures fit
+// both within about a tenth.
+constexpr double kRadix3StepPasses = 2.0;
+constexpr double kRadix5StepPasses = 2.75;
+double TransformCost(FftSize size) {
+  constexpr double kTransforms = 3;  // squares save one in every way alike
+  double passes = size.logPart + 4;
+  for (std::int32_t odd = size.odd; odd > 1; odd /= MixedFirstRadix(odd)) {
+    passes += MixedFirstRadix(odd) == 5 ? kRadix5StepPasses : kRadix3StepPasses;
+  }
+  return kTransforms * static_cast<double>(FftSizePoints(size)) * passes;
 }
 
 // One digit product of the direct way against one butterfly point pass:
@@ -42,24 +43,74 @@ FftSplit SplitOf(FftComplex* buffer, std::int64_t offset, std::int64_t points) {
   double* base = reinterpret_cast<double*>(buffer) + offset;
   return {base, base + points};
 }
-FftSplit SplitAt(FftComplex* buffer, std::int64_t offset,
-                 std::int32_t logPoints) {
-  return SplitOf(buffer, offset, std::int64_t{1} << logPoints);
+
+// The power-of-two size whose 2M real values hold `values` positions.
+FftSize PowerSizeFor(std::int64_t values) {
+  return {1, LogRealSize(values) - 1};
 }
 
-// The smallest mixed size served whose 2M real values hold `values`
-// positions; radix 0 when none does.
+// The cheapest mixed size served whose 2M real values hold `values`
+// positions; odd 0 when none does.
 FftSize MixedSizeFor(std::int64_t values) {
   FftSize best = {0, 0};
-  for (const std::int32_t radix : kFftMixedRadices) {
-    for (std::int32_t log = 0; log <= kFftMixedMaxLogPart; ++log) {
-      if (!FftMixedSizeServed(radix, log)) continue;
-      const FftSize size = {radix, log};
-      if (2 * FftSizePoints(size) < values) continue;
-      if (best.radix == 0 || FftSizePoints(size) < FftSizePoints(best)) {
+  for (const std::int32_t odd : kFftMixedOdds) {
+    for (std::int32_t log = kFftMixedMinLogPart; log <= kFftMixedMaxLogPart;
+         ++log) {
+      const FftSize size = {odd, log};
+      if (!FftMixedSizeServed(odd, log) || 2 * FftSizePoints(size) < values) {
+        continue;
+      }
+      if (best.odd == 0 || TransformCost(size) < TransformCost(best)) {
         best = size;
       }
-      break;
+    }
+  }
+  return best;
+}
+
+// The cheapest size of either kind that holds `values` positions.
+FftSize CheapestSizeFor(std::int64_t values) {
+  const FftSize power = PowerSizeFor(values);
+  const FftSize mixed = MixedSizeFor(values);
+  if (mixed.odd != 0 && TransformCost(mixed) < TransformCost(power)) {
+    return mixed;
+  }
+  return power;
+}
+
+// The sizes of the wrapped way: the cut transform, of N = 2M real values
+// (N at least max(count, lenA, lenB), below the full length so that
+// something wraps), and the tail product's, the cheapest that holds it. The
+// cut is the size of either kind whose pair costs least; cut.odd is 0 when
+// no size wraps.
+struct WrappedSizes {
+  FftSize cut;
+  FftSize tail;
+  std::int32_t tailLen;  // L, the tail operands' digits
+  double cost;
+};
+WrappedSizes WrappedSizesFor(std::int32_t lenA, std::int32_t lenB,
+                             std::int32_t count) {
+  const std::int64_t full = std::int64_t{lenA} + lenB - 1;
+  const std::int64_t least = std::max<std::int64_t>({count, lenA, lenB});
+  WrappedSizes best = {{0, 0}, {0, 0}, 0, 0.0};
+  auto consider = [&](FftSize cut) {
+    const std::int64_t n = 2 * FftSizePoints(cut);
+    if (n < least || n >= full) return;
+    const auto tailLen = static_cast<std::int32_t>(full - n);
+    const FftSize tail = CheapestSizeFor(2 * std::int64_t{tailLen} - 1);
+    const double cost = TransformCost(cut) + TransformCost(tail);
+    if (best.cut.odd == 0 || cost < best.cost) {
+      best = {cut, tail, tailLen, cost};
+    }
+  };
+  for (std::int32_t log = 0; log <= kFftMaxLogPoints; ++log) {
+    consider({1, log});
+  }
+  for (const std::int32_t odd : kFftMixedOdds) {
+    for (std::int32_t log = kFftMixedMinLogPart; log <= kFftMixedMaxLogPart;
+         ++log) {
+      if (FftMixedSizeServed(odd, log)) consider({odd, log});
     }
   }
   return best;
@@ -127,51 +178,50 @@ FirstSpectrum PlaceFirstSpectrum(const FftEngineState& engine, KeptRegion kept,
   return {region, true};
 }
 
-// The exact values of a whole transform of 2^logN real values, which holds
-// the full product, into values[0..count) plus add[k] for k < addCount. a's
-// spectrum goes to first or comes from the kept region, and the product goes
-// to first; b's goes to second, dead once multiplied, so values may lie
-// there.
-double WholeTransform(const FftEngineState& engine, KeptRegion kept,
-                      const Digit* a, std::int32_t lenA, const Digit* b,
-                      std::int32_t lenB, bool square, std::int32_t logN,
-                      FftSplit first, FftSplit second, std::int32_t count,
-                      std::int32_t* values, const std::int32_t* add,
-                      std::int32_t addCount) {
-  const FftKernels& kernels = *engine.kernels;
-  const FftFixedTables& tables = engine.tables;
-  const std::int32_t logPoints = logN - 1;
-  // A square passes b == a: its one transform is the last one.
-  FirstSpectrum spectrum = {first, false};
-  if (!square) {
-    spectrum = PlaceFirstSpectrum(engine, kept, &a, &lenA, &b, &lenB,
-                                  std::int64_t{1} << logPoints, first);
-    if (spectrum.transform) {
-      kernels.forward(a, lenA, logPoints, tables, spectrum.split);
-    }
+// The forward transform of len digits at a size of either kind into x, and
+// the convolution's last step there (FftKernels::forward and convolve).
+void ForwardAt(const FftEngineState& engine, FftSize size, const Digit* digits,
+               std::int32_t len, FftSplit x) {
+  if (size.odd == 1) {
+    engine.kernels->forward(digits, len, size.logPart, engine.tables, x);
+  } else {
+    engine.kernels->forwardMixed(digits, len, size, engine.tables, x);
   }
-  return kernels.convolve(b, lenB, logPoints, tables, second, spectrum.split,
-                          first, square, count, values, add, addCount);
+}
+double ConvolveAt(const FftEngineState& engine, FftSize size,
+                  const Digit* digits, std::int32_t len, FftSplit scratch,
+                  FftSplit spectrum, FftSplit product, bool square,
+                  std::int32_t count, std::int32_t* values,
+                  const std::int32_t* add, std::int32_t addCount) {
+  const FftKernels& kernels = *engine.kernels;
+  if (size.odd == 1) {
+    return kernels.convolve(digits, len, size.logPart, engine.tables, scratch,
+                            spectrum, product, square, count, values, add,
+                            addCount);
+  }
+  return kernels.convolveMixed(digits, len, size, engine.tables, scratch,
+                               spectrum, product, square, count, values, add,
+                               addCount);
 }
 
-// WholeTransform at a mixed size.
-double MixedTransform(const FftEngineState& engine, KeptRegion kept,
+// The exact values of a whole transform at `size`, which holds the full
+// product, into values[0..count). a's spectrum goes to first or comes from
+// the kept region, and the product goes to first; b's goes to second, dead
+// once multiplied, so values may lie there.
+double WholeTransform(const FftEngineState& engine, KeptRegion kept,
                       const Digit* a, std::int32_t lenA, const Digit* b,
                       std::int32_t lenB, bool square, FftSize size,
                       FftSplit first, FftSplit second, std::int32_t count,
                       std::int32_t* values) {
-  const FftKernels& kernels = *engine.kernels;
-  const FftFixedTables& tables = engine.tables;
+  // A square passes b == a: its one transform is the last one.
   FirstSpectrum spectrum = {first, false};
   if (!square) {
     spectrum = PlaceFirstSpectrum(engine, kept, &a, &lenA, &b, &lenB,
                                   FftSizePoints(size), first);
-    if (spectrum.transform) {
-      kernels.forwardMixed(a, lenA, size, tables, spectrum.split);
-    }
+    if (spectrum.transform) ForwardAt(engine, size, a, lenA, spectrum.split);
   }
-  return kernels.convolveMixed(b, lenB, size, tables, second, spectrum.split,
-                               first, square, count, values, nullptr, 0);
+  return ConvolveAt(engine, size, b, lenB, second, spectrum.split, first,
+                    square, count, values, nullptr, 0);
 }
 
 void Direct(const Digit* a, std::int32_t lenA, const Digit* b,
@@ -194,26 +244,19 @@ void Direct(const Digit* a, std::int32_t lenA, const Digit* b,
 
 ConvolutionWay ChooseConvolutionWay(std::int32_t lenA, std::int32_t lenB,
                                     std::int32_t count) {
-  const std::int32_t transforms = 3;  // squares save one in every way alike
   const std::int64_t full = std::int64_t{lenA} + lenB - 1;
-  const double whole = TransformCost(LogRealSize(full), transforms);
+  const double whole = TransformCost(PowerSizeFor(full));
   const std::int64_t shorter = std::min(lenA, lenB);
   const std::int64_t longer = std::max(lenA, lenB);
   const double direct =
       kDirectPairCost * static_cast<double>(shorter) *
       static_cast<double>(std::min<std::int64_t>(count, longer));
-  const std::int32_t logCut =
-      LogRealSize(std::max<std::int64_t>(count, longer));
-  const std::int64_t tail = full - (std::int64_t{1} << logCut);
-  double wrapped = whole + 1.0;
-  if (tail > 0) {
-    wrapped = TransformCost(logCut, transforms) +
-              TransformCost(LogRealSize(2 * tail - 1), transforms);
-  }
+  const WrappedSizes wrappedSizes = WrappedSizesFor(lenA, lenB, count);
+  const double wrapped =
+      wrappedSizes.cut.odd == 0 ? whole + 1.0 : wrappedSizes.cost;
   const FftSize mixedSize = MixedSizeFor(full);
-  const double mixed = mixedSize.radix == 0
-                           ? whole + 1.0
-                           : MixedTransformCost(mixedSize, transforms);
+  const double mixed =
+      mixedSize.odd == 0 ? whole + 1.0 : TransformCost(mixedSize);
   if (direct <= whole && direct <= wrapped && direct <= mixed) {
     return ConvolutionWay::kDirect;
   }
@@ -232,35 +275,31 @@ double ConvolveDigits(const FftEngineState& engine, ConvolutionWay way,
   const KeptRegion keptWhole = {engine.spectrumA, &engine.keptWhole};
   const KeptRegion keptTail = {engine.work, &engine.keptTail};
   const std::int64_t full = std::int64_t{lenA} + lenB - 1;
-  const std::int32_t logCut =
-      LogRealSize(std::max<std::int64_t>({count, lenA, lenB}));
-  const std::int32_t tail =
-      static_cast<std::int32_t>(full - (std::int64_t{1} << logCut));
-  if (way == ConvolutionWay::kWrapped && tail <= 0) {
-    way = ConvolutionWay::kWhole;  // nothing wraps: the cut size is whole
+  const WrappedSizes wrapped = WrappedSizesFor(lenA, lenB, count);
+  if (way == ConvolutionWay::kWrapped && wrapped.cut.odd == 0) {
+    way = ConvolutionWay::kWhole;  // no size smaller than the whole wraps
   }
-  const FftSize mixed = MixedSizeFor(full);
-  if (way == ConvolutionWay::kMixed && mixed.radix == 0) {
-    way = ConvolutionWay::kWhole;  // no mixed size holds it
+  FftSize size = PowerSizeFor(full);
+  if (way == ConvolutionWay::kMixed) {
+    size = MixedSizeFor(full);
+    if (size.odd == 0) {
+      way = ConvolutionWay::kWhole;  // no mixed size holds it
+      size = PowerSizeFor(full);
+    }
   }
-  // No transform of any way is larger than the whole one.
+  // No transform of any way has a power-of-two part larger than the whole
+  // power-of-two size's.
   if (way != ConvolutionWay::kDirect) {
-    EnsureFftPowerRuns(engine, LogRealSize(full) - 1);
+    EnsureFftPowerRuns(engine, PowerSizeFor(full).logPart);
   }
   switch (way) {
     case ConvolutionWay::kDirect:
       Direct(a, lenA, b, lenB, count, values);
       return 0.0;
-    case ConvolutionWay::kWhole: {
-      const std::int32_t logN = LogRealSize(full);
-      return WholeTransform(engine, keptWhole, a, lenA, b, lenB, square, logN,
-                            SplitAt(engine.spectrumA, 0, logN - 1),
-                            SplitAt(engine.spectrumB, 0, logN - 1), count,
-                            values, nullptr, 0);
-    }
+    case ConvolutionWay::kWhole:
     case ConvolutionWay::kMixed: {
-      const std::int64_t points = FftSizePoints(mixed);
-      return MixedTransform(engine, keptWhole, a, lenA, b, lenB, square, mixed,
+      const std::int64_t points = FftSizePoints(size);
+      return WholeTransform(engine, keptWhole, a, lenA, b, lenB, square, size,
                             SplitOf(engine.spectrumA, 0, points),
                             SplitOf(engine.spectrumB, 0, points), count,
                             values);
@@ -268,36 +307,35 @@ double ConvolveDigits(const FftEngineState& engine, ConvolutionWay way,
     case ConvolutionWay::kWrapped:
       break;
   }
-  const FftSplit first = SplitAt(engine.spectrumA, 0, logCut - 1);
-  const FftSplit second = SplitAt(engine.spectrumB, 0, logCut - 1);
+  const std::int64_t cutPoints = FftSizePoints(wrapped.cut);
+  const FftSplit first = SplitOf(engine.spectrumA, 0, cutPoints);
+  const FftSplit second = SplitOf(engine.spectrumB, 0, cutPoints);
   // Both operands are read whole before anything is written to values.
-  const FftKernels& kernels = *engine.kernels;
-  const FftFixedTables& tables = engine.tables;
   FirstSpectrum spectrum = {first, false};
   if (!square) {
     spectrum = PlaceFirstSpectrum(engine, keptWhole, &a, &lenA, &b, &lenB,
-                                  std::int64_t{1} << (logCut - 1), first);
+                                  cutPoints, first);
     if (spectrum.transform) {
-      kernels.forward(a, lenA, logCut - 1, tables, spectrum.split);
+      ForwardAt(engine, wrapped.cut, a, lenA, spectrum.split);
     }
   }
   // Tail digits: a from N - lenB + 1 on, b from N - lenA + 1 on, L each.
-  const std::int32_t n = 1 << logCut;
+  const auto n = static_cast<std::int32_t>(2 * cutPoints);
+  const std::int32_t tail = wrapped.tailLen;
   const Digit* tailA = a + (n - lenB + 1);
   const Digit* tailB = b + (n - lenA + 1);
-  const std::int32_t logTail = LogRealSize(2 * std::int64_t{tail} - 1);
-  const std::int64_t tailDoubles = std::int64_t{1} << logTail;
-  const FftSplit tailFirst = SplitAt(engine.work, 0, logTail - 1);
-  const FftSplit tailSecond = SplitAt(engine.work, tailDoubles, logTail - 1);
+  const std::int64_t tailPoints = FftSizePoints(wrapped.tail);
+  const FftSplit tailFirst = SplitOf(engine.work, 0, tailPoints);
+  const FftSplit tailSecond = SplitOf(engine.work, 2 * tailPoints, tailPoints);
   auto* tailValues = reinterpret_cast<std::int32_t*>(tailSecond.re);
   // The largest tail product takes all of work, what it keeps included.
-  if (logTail - 1 > kFftKeptMaxLogPoints) engine.keptTail = {};
+  if (tailPoints > kKeptMaxPoints) engine.keptTail = {};
   const double tailMargin = WholeTransform(
-      engine, keptTail, tailA, tail, tailB, tail, square, logTail, tailFirst,
-      tailSecond, 2 * tail - 1, tailValues, nullptr, 0);
+      engine, keptTail, tailA, tail, tailB, tail, square, wrapped.tail,
+      tailFirst, tailSecond, 2 * tail - 1, tailValues);
   // c[k] = (c[k] - c[k+N]) + c[k+N], c[k+N] = tail product at k + L - 1.
-  const double margin = kernels.convolve(
-      b, lenB, logCut - 1, tables, second, spectrum.split, first, square, count,
-      values, tailValues + (tail - 1), std::min(count, tail));
+  const double margin = ConvolveAt(
+      engine, wrapped.cut, b, lenB, second, spectrum.split, first, square,
+      count, values, tailValues + (tail - 1), std::min(count, tail));
   return std::max(margin, tailMargin);
 }

@@ -5,17 +5,18 @@
 // The values at positions k < count (c[k] = sum of a[i]*b[j] over i + j = k)
 // come one of four ways, whichever costs least:
 // - direct: the sums themselves, for a short operand;
-// - whole: one negacyclic transform of N >= lenA + lenB - 1 real values, so
-//   nothing wraps;
-// - mixed: the same at N = 2*3*2^m or 2*5*2^m, the smallest such size served
-//   that holds lenA + lenB - 1 values, when that is below the power of two;
+// - whole: one negacyclic transform of N >= lenA + lenB - 1 real values, N a
+//   power of two, so nothing wraps;
+// - mixed: the same at the cheapest size served of N = 2 * 3^b * 5^c * 2^m
+//   real values that holds the product;
 // - wrapped: a transform of N >= max(count, lenA, lenB) real values, smaller
-//   when count cuts the product. Position k of it is c[k] - c[k+N]. A term
-//   c[m] with m >= N needs i >= N - lenB + 1 and j >= N - lenA + 1, so all of
-//   them lie in the product of the operands' last L = lenA + lenB - 1 - N
-//   digits: c[N+k] is position k + L - 1 of that tail product, which a
-//   second, smaller whole transform gives exactly. The two integer values
-//   are added before the carry walk.
+//   than the full length when count cuts the product. Position k of it is
+//   c[k] - c[k+N]. A term c[m] with m >= N needs i >= N - lenB + 1 and
+//   j >= N - lenA + 1, so all of them lie in the product of the operands'
+//   last L = lenA + lenB - 1 - N digits: c[N+k] is position k + L - 1 of
+//   that tail product, which a second, smaller whole transform gives
+//   exactly. The two integer values are added before the carry walk. Either
+//   transform may be of either kind of size: the pair that costs least.
 // Every transform value is rounded to the nearest integer; the rounding is
 // exact while each lies within 0.5 of its integer (see ConvolveDigits).
 #pragma once
@@ -125,8 +126,8 @@ const FftEngineState& FftEngineView() noexcept;
 
 // ---- The convolution (fft_convolution.cpp) --------------------------------
 
-// kMixed is the whole way at the smallest mixed size (3 or 5 times a power
-// of two points) that holds the full product, for products that fit one.
+// kMixed is the whole way at the cheapest mixed size that holds the full
+// product, for products that fit one.
 enum class ConvolutionWay : std::int8_t { kDirect, kWhole, kWrapped, kMixed };
 
 // The cheapest way for operands of lenA and lenB digits (each >= 0, their
@@ -165,17 +166,18 @@ constexpr std::size_t FftWeightRunDoubles(std::int32_t log) {
   return (points + kFftTableGroup - 1) / kFftTableGroup * 2 * kFftTableGroup;
 }
 
-// Doubles of a mixed size's weights (radix * 2^logPart points) and of its
-// radix step's roots, whole groups each.
-constexpr std::size_t FftMixedWeightRunDoubles(std::int32_t radix,
+// Doubles of a mixed size's weights (odd * 2^logPart points) and of its
+// first radix step's roots, whole groups each.
+constexpr std::size_t FftMixedWeightRunDoubles(std::int32_t odd,
                                                std::int32_t logPart) {
   const std::size_t points = std::size_t{1} << logPart;
-  return static_cast<std::size_t>(radix) * points / kFftTableGroup * 2 *
+  return static_cast<std::size_t>(odd) * points / kFftTableGroup * 2 *
          kFftTableGroup;
 }
-constexpr std::size_t FftMixedStepRunDoubles(std::int32_t radix,
+constexpr std::size_t FftMixedStepRunDoubles(std::int32_t odd,
                                              std::int32_t logPart) {
-  const std::size_t part = std::size_t{1} << logPart;
+  const std::int32_t radix = MixedFirstRadix(odd);
+  const std::size_t part = static_cast<std::size_t>(odd / radix) << logPart;
   return part / kFftTableGroup * 2 * static_cast<std::size_t>(radix - 1) *
          kFftTableGroup;
 }
@@ -201,11 +203,11 @@ constexpr std::size_t FftMixedRunsOffset() {
 // Doubles the block holds.
 constexpr std::size_t FftFixedTableDoubles() {
   std::size_t doubles = FftMixedRunsOffset();
-  for (const std::int32_t radix : kFftMixedRadices) {
+  for (const std::int32_t odd : kFftMixedOdds) {
     for (std::int32_t log = 0; log <= kFftMixedMaxLogPart; ++log) {
-      if (!FftMixedSizeServed(radix, log)) continue;
-      doubles += FftMixedWeightRunDoubles(radix, log) +
-                 FftMixedStepRunDoubles(radix, log);
+      if (!FftMixedSizeServed(odd, log)) continue;
+      doubles +=
+          FftMixedWeightRunDoubles(odd, log) + FftMixedStepRunDoubles(odd, log);
     }
   }
   return doubles;

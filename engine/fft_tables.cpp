@@ -23,18 +23,18 @@ FftComplex RootAtAngle(std::int64_t num, std::int64_t den) {
   return {std::cos(angle), std::sin(angle)};
 }
 
-// The weights and the radix step's roots of radix * 2^logPart points.
-void FillMixedRuns(std::int32_t radix, std::int32_t logPart, double* weights,
+// The weights and the first radix step's roots of odd * 2^logPart points.
+void FillMixedRuns(std::int32_t odd, std::int32_t logPart, double* weights,
                    double* roots) {
-  const std::int64_t part = std::int64_t{1} << logPart;
-  const std::int64_t points = radix * part;
+  const std::int64_t points = std::int64_t{odd} << logPart;
+  const std::int32_t radix = MixedFirstRadix(odd);
   for (std::int64_t j = 0; j < points; ++j) {
     const FftComplex w = RootAtAngle(j, 2 * points);  // phi^j
     weights[WeightAt(j)] = w.re;
     weights[WeightAt(j) + kFftTableGroup] = w.im;
   }
   for (std::int32_t f = 1; f < radix; ++f) {
-    for (std::int64_t j = 0; j < part; ++j) {
+    for (std::int64_t j = 0; j < points / radix; ++j) {
       const FftComplex w =
           RootAtAngle(2 * std::int64_t{f} * j, points);  // w^(f*j)
       roots[RadixRootAt(radix, f, j)] = w.re;
@@ -58,15 +58,15 @@ void BuildFftFixedTables(double* block, FftFixedTables* tables) {
     next += doubles;
     return run;
   };
-  for (const std::int32_t radix : kFftMixedRadices) {
-    const std::int32_t index = MixedRadixIndex(radix);
+  for (const std::int32_t odd : kFftMixedOdds) {
+    const std::int32_t index = MixedOddIndex(odd);
     for (std::int32_t log = 0; log <= kFftMixedMaxLogPart; ++log) {
       tables->mixedWeights[index][log] = nullptr;
       tables->mixedSteps[index][log] = nullptr;
-      if (!FftMixedSizeServed(radix, log)) continue;
-      double* weights = take(FftMixedWeightRunDoubles(radix, log));
-      double* roots = take(FftMixedStepRunDoubles(radix, log));
-      FillMixedRuns(radix, log, weights, roots);
+      if (!FftMixedSizeServed(odd, log)) continue;
+      double* weights = take(FftMixedWeightRunDoubles(odd, log));
+      double* roots = take(FftMixedStepRunDoubles(odd, log));
+      FillMixedRuns(odd, log, weights, roots);
       tables->mixedWeights[index][log] = weights;
       tables->mixedSteps[index][log] = roots;
     }

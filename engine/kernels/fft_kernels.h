@@ -44,47 +44,66 @@ static_assert((std::int32_t{2} << kFftMaxLogPoints) == kFftMaxPoints);
 //   phi = e^(i*pi/(2M)): per group of j, the real parts, then the imaginary.
 // A group not filled by a short run is padded.
 inline constexpr std::ptrdiff_t kFftTableGroup = 8;
-// Sizes of R * 2^m points (R = 3 or 5) open with one radix-R step over the
-// whole signal and go on with the power-of-two steps on each of its R parts
-// of 2^m points. Their own runs, filled from sine and cosine of their own
-// angles: for each such size of M points, the weights phi^j (j < M, phi =
-// e^(i*pi/(2M)), laid out as the power-of-two sizes' weights) and the radix
-// step's roots w^(f*j), f = 1..R-1, j < 2^m, w = e^(2*pi*i/M): per group of
-// j, the real parts of f = 1, then its imaginary parts, then f = 2 and on.
-inline constexpr std::int32_t kFftMixedRadices[] = {3, 5};
-inline constexpr std::int32_t kFftMixedRadixCount = 2;
+// Sizes of odd * 2^m points, odd = 3^b * 5^c > 1, open with radix steps:
+// one radix-R step (R = 5 when odd has a factor 5, else 3) over the whole
+// signal splits it into R parts of the size odd/R * 2^m, each of which goes
+// on the same way, down to parts of 2^m points that take the power-of-two
+// steps. Their own runs, filled from sine and cosine of their own angles:
+// for each such size of M points, the weights phi^j (j < M, phi =
+// e^(i*pi/(2M)), laid out as the power-of-two sizes' weights) and the roots
+// of its first radix step, w^(f*j), f = 1..R-1, j < M/R, w = e^(2*pi*i/M):
+// per group of j, the real parts of f = 1, then its imaginary parts, then
+// f = 2 and on. A part's later steps read the runs of the part's own size,
+// which is served too.
+inline constexpr std::int32_t kFftMixedOdds[] = {3, 5, 9, 15};
+inline constexpr std::int32_t kFftMixedOddCount = 4;
 // Parts of 512 to 2048 points: below, the parts are too short for the
-// widest set's vectors to pay (the power-of-two sizes cost less there);
-// above, a mixed size would hold more than the run's largest product needs,
-// and its runs would cost memory that no product of the run repays.
+// widest set's vectors to pay (the power-of-two sizes cost less there).
+// Sizes up to 10240 points: every size of that form up to there is served,
+// which covers the run's largest product (10000 points); larger ones would
+// cost memory for their runs that no product of the run repays.
 inline constexpr std::int32_t kFftMixedMinLogPart = 9;
 inline constexpr std::int32_t kFftMixedMaxLogPart = 11;
-// Index of a radix in kFftMixedRadices (R is 3 or 5).
-inline constexpr std::int32_t MixedRadixIndex(std::int32_t radix) {
-  return radix == 3 ? 0 : 1;
+inline constexpr std::int64_t kFftMixedMaxPoints = 10240;
+// Index of an odd factor in kFftMixedOdds, -1 for any other.
+inline constexpr std::int32_t MixedOddIndex(std::int32_t odd) {
+  for (std::int32_t i = 0; i < kFftMixedOddCount; ++i) {
+    if (kFftMixedOdds[i] == odd) return i;
+  }
+  return -1;
 }
-// Whether sizes of radix * 2^logPart points have runs.
-inline constexpr bool FftMixedSizeServed(std::int32_t radix,
+// The radix of the first step of a mixed size with this odd factor.
+inline constexpr std::int32_t MixedFirstRadix(std::int32_t odd) {
+  return odd % 5 == 0 ? 5 : 3;
+}
+// Whether sizes of odd * 2^logPart points have runs.
+inline constexpr bool FftMixedSizeServed(std::int32_t odd,
                                          std::int32_t logPart) {
-  return (radix == 3 || radix == 5) && logPart >= kFftMixedMinLogPart &&
-         logPart <= kFftMixedMaxLogPart;
+  return MixedOddIndex(odd) >= 0 && logPart >= kFftMixedMinLogPart &&
+         logPart <= kFftMixedMaxLogPart &&
+         (std::int64_t{odd} << logPart) <= kFftMixedMaxPoints;
 }
 struct FftFixedTables {
   const double* steps[kFftMaxLogPoints + 1];    // by log2 of the span
   const double* weights[kFftMaxLogPoints + 1];  // by log2 of the points
-  // By radix index and log2 of the part, null where no size is served.
-  const double* mixedSteps[kFftMixedRadixCount][kFftMixedMaxLogPart + 1];
-  const double* mixedWeights[kFftMixedRadixCount][kFftMixedMaxLogPart + 1];
+  // By odd factor's index and log2 of the part, null where no size is
+  // served.
+  const double* mixedSteps[kFftMixedOddCount][kFftMixedMaxLogPart + 1];
+  const double* mixedWeights[kFftMixedOddCount][kFftMixedMaxLogPart + 1];
 };
 
-// A transform size of radix * 2^logPart complex points: radix 1 for the
-// power-of-two sizes, 3 or 5 for the mixed ones.
+// A transform size of odd * 2^logPart complex points: odd 1 for the
+// power-of-two sizes, 3^b * 5^c for the mixed ones.
 struct FftSize {
-  std::int32_t radix;
+  std::int32_t odd;
   std::int32_t logPart;
 };
 inline constexpr std::int64_t FftSizePoints(FftSize size) {
-  return std::int64_t{size.radix} << size.logPart;
+  return std::int64_t{size.odd} << size.logPart;
+}
+// The size of each part the first radix step of a mixed size leaves.
+inline constexpr FftSize MixedPartSize(FftSize size) {
+  return {size.odd / MixedFirstRadix(size.odd), size.logPart};
 }
 
 // Where root f (1..3) of entry j starts in a step's run, and weight j in a
@@ -135,8 +154,8 @@ struct FftKernels {
   // before it; a stretch whose guess proves wrong is walked again from the
   // true carry, so the digits are those of the single walk.
   void (*carryWalk)(const std::int32_t* values, std::int32_t count, Digit* out);
-  // forward and convolve at a mixed size (radix 3 or 5, a size with runs),
-  // the same contracts with M = FftSizePoints(size).
+  // forward and convolve at a mixed size (a size with runs), the same
+  // contracts with M = FftSizePoints(size).
   void (*forwardMixed)(const Digit* digits, std::int32_t len, FftSize size,
                        const FftFixedTables& tables, FftSplit x);
   double (*convolveMixed)(const Digit* digits, std::int32_t len, FftSize size,

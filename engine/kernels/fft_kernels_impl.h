@@ -951,7 +951,7 @@ double Convolve(const Digit* digits, std::int32_t len, std::int32_t logPoints,
                      add, addCount);
 }
 
-// ---- Mixed sizes: one radix-3 or radix-5 step, then powers of two ------
+// ---- Mixed sizes: radix-3 and radix-5 steps, then powers of two --------
 
 // The small transforms of the radix step, forward with root e^(2*pi*i/R)
 // (kSign = 1) or inverse with its conjugate (kSign = -1), in place on x[0..R).
@@ -1032,12 +1032,13 @@ void RadixStep(FftSplit x, std::ptrdiff_t part, const double* roots) {
   }
 }
 
+// The first radix step of a mixed size over its M points of x.
 template <bool kForward>
 void RadixStepOf(FftSize size, FftSplit x, const FftFixedTables& tables) {
-  const std::ptrdiff_t part = std::ptrdiff_t{1} << size.logPart;
+  const std::ptrdiff_t part = FftSizePoints(MixedPartSize(size));
   const double* roots =
-      tables.mixedSteps[MixedRadixIndex(size.radix)][size.logPart];
-  if (size.radix == 3) {
+      tables.mixedSteps[MixedOddIndex(size.odd)][size.logPart];
+  if (MixedFirstRadix(size.odd) == 3) {
     RadixStep<3, kForward>(x, part, roots);
   } else {
     RadixStep<5, kForward>(x, part, roots);
@@ -1045,22 +1046,52 @@ void RadixStepOf(FftSize size, FftSplit x, const FftFixedTables& tables) {
 }
 
 const double* MixedWeights(FftSize size, const FftFixedTables& tables) {
-  return tables.mixedWeights[MixedRadixIndex(size.radix)][size.logPart];
+  return tables.mixedWeights[MixedOddIndex(size.odd)][size.logPart];
+}
+
+// The forward transform of a size's points in x, depth first: the first
+// radix step, then each part the same way, down to the power-of-two parts.
+void ForwardSteps(FftSize size, FftSplit x, const FftFixedTables& tables) {
+  if (size.odd == 1) {
+    ForwardTransform(x, FftSizePoints(size), tables);
+    return;
+  }
+  RadixStepOf<true>(size, x, tables);
+  const FftSize part = MixedPartSize(size);
+  const std::ptrdiff_t partPoints = FftSizePoints(part);
+  for (std::ptrdiff_t r = 0; r * partPoints < FftSizePoints(size); ++r) {
+    ForwardSteps(part, Offset(x, r * partPoints), tables);
+  }
+}
+
+// As ForwardSteps on x, then the product with other's spectrum and the way
+// back into product, part by part: each part's transforms, product and
+// inverse steps run while the part is at hand, and the inverse radix step
+// joins the parts after them.
+void ProductSteps(FftSize size, FftSplit x, FftSplit other, FftSplit product,
+                  const FftFixedTables& tables) {
+  if (size.odd == 1) {
+    ProductTransform(x, other, product, FftSizePoints(size), tables);
+    return;
+  }
+  RadixStepOf<true>(size, x, tables);
+  const FftSize part = MixedPartSize(size);
+  const std::ptrdiff_t partPoints = FftSizePoints(part);
+  for (std::ptrdiff_t r = 0; r * partPoints < FftSizePoints(size); ++r) {
+    const std::ptrdiff_t at = r * partPoints;
+    ProductSteps(part, Offset(x, at), Offset(other, at), Offset(product, at),
+                 tables);
+  }
+  RadixStepOf<false>(size, product, tables);
 }
 
 void ForwardMixed(const Digit* digits, std::int32_t len, FftSize size,
                   const FftFixedTables& tables, FftSplit x) {
-  const std::ptrdiff_t part = std::ptrdiff_t{1} << size.logPart;
-  WeightDigits(digits, len, size.radix * part, MixedWeights(size, tables), x);
-  RadixStepOf<true>(size, x, tables);
-  for (std::ptrdiff_t r = 0; r < size.radix; ++r) {
-    ForwardTransform(Offset(x, r * part), part, tables);
-  }
+  WeightDigits(digits, len, FftSizePoints(size), MixedWeights(size, tables), x);
+  ForwardSteps(size, x, tables);
 }
 
-// As Convolve: the radix step over the whole signal, then each part's
-// forward transform, product and inverse transform while it is at hand, then
-// the inverse radix step.
+// As Convolve, at a mixed size.
 double ConvolveMixed(const Digit* digits, std::int32_t len, FftSize size,
                      const FftFixedTables& tables, FftSplit scratch,
                      FftSplit spectrum, FftSplit product, bool square,
@@ -1068,17 +1099,11 @@ double ConvolveMixed(const Digit* digits, std::int32_t len, FftSize size,
                      const std::int32_t* add, std::int32_t addCount) {
   const FftSplit x = square ? product : scratch;
   const FftSplit other = square ? product : spectrum;
-  const std::ptrdiff_t part = std::ptrdiff_t{1} << size.logPart;
+  const std::ptrdiff_t points = FftSizePoints(size);
   const double* weights = MixedWeights(size, tables);
-  WeightDigits(digits, len, size.radix * part, weights, x);
-  RadixStepOf<true>(size, x, tables);
-  for (std::ptrdiff_t r = 0; r < size.radix; ++r) {
-    ProductTransform(Offset(x, r * part), Offset(other, r * part),
-                     Offset(product, r * part), part, tables);
-  }
-  RadixStepOf<false>(size, product, tables);
-  return RoundValues(product, size.radix * part, weights, count, values, add,
-                     addCount);
+  WeightDigits(digits, len, points, weights, x);
+  ProductSteps(size, x, other, product, tables);
+  return RoundValues(product, points, weights, count, values, add, addCount);
 }
 
 }  // namespace FFT_KERNELS_NAMESPACE

@@ -91,24 +91,26 @@ TEST_P(EnginePathsTest, EveryWayMatchesTheOracleAtEverySize) {
   }
 }
 
-// The mixed sizes: full products that need 3*2^m and 5*2^m points, from the
-// smallest served to the largest, each just over the next smaller size, as a
-// product, as a square and cut short; every radix step and its runs are met.
+// The mixed sizes: full products that fill each served size of
+// 3^b * 5^c * 2^m points all but three positions (no smaller size holds
+// them, and each larger one costs more), as a product, as a square and cut
+// short. Sizes of 9 and 15 times 2^m run two radix steps, the second on
+// each part of the first; every radix step and its runs are met.
 TEST_P(EnginePathsTest, MixedSizesMatchTheOracle) {
   std::mt19937 rng(4321);
   for (std::int32_t log = kFftMixedMinLogPart; log <= kFftMixedMaxLogPart;
        ++log) {
-    for (const std::int32_t radix : kFftMixedRadices) {
-      if (!FftMixedSizeServed(radix, log)) continue;
-      // 2M real values, M = radix * 2^log; a full product just above 7/8 of
-      // them is over every smaller mixed size.
-      const std::int32_t real = 2 * radix << log;
-      const std::int32_t full = real - real / 8 + 1;
+    for (const std::int32_t odd : kFftMixedOdds) {
+      if (!FftMixedSizeServed(odd, log)) continue;
+      // 2M real values, M = odd * 2^log.
+      const std::int32_t real = 2 * odd << log;
+      const std::int32_t full = real - 3;
       const std::int32_t lenA = full / 2 + 3, lenB = full + 1 - lenA;
       const Digits a = RandomDigits(&rng, lenA), b = RandomDigits(&rng, lenB);
+      const Digits s = RandomDigits(&rng, (full + 1) / 2);
       SCOPED_TRACE(testing::Message() << "real values " << real);
       ExpectWayExact(ConvolutionWay::kMixed, a, b, false, full);
-      ExpectWayExact(ConvolutionWay::kMixed, a, a, true, 2 * lenA - 1);
+      ExpectWayExact(ConvolutionWay::kMixed, s, s, true, full);
       ExpectWayExact(ConvolutionWay::kMixed, a, b, false, lenA);
     }
   }
@@ -133,16 +135,26 @@ TEST_P(EnginePathsTest, EveryByteValueLoadsExactly) {
                  static_cast<std::int32_t>(twice.size()));
 }
 
-// Uneven operands, cuts anywhere, and the shapes of the computation.
+// Uneven operands, cuts anywhere, and the shapes of the computation; the
+// cut and the tail product take the cheapest sizes of either kind.
 TEST_P(EnginePathsTest, WrappedProductsWithTailsOfEveryLength) {
   std::mt19937 rng(99);
   struct Case {
     std::int32_t lenA, lenB, count;
   };
   const Case cases[] = {
-      {10000, 9997, 10000}, {6000, 6000, 10000}, {5002, 5002, 10000},
-      {4097, 4096, 4097},   {3000, 1200, 2100},  {2049, 2049, 2049},
-      {300, 257, 300},      {9, 9, 9},           {5, 4, 5},
+      {10000, 9997, 10000},
+      {6000, 6000, 10000},
+      {5002, 5002, 10000},
+      {4097, 4096, 4097},
+      {3000, 1200, 2100},
+      {2049, 2049, 2049},
+      {300, 257, 300},
+      {9, 9, 9},
+      {5, 4, 5},
+      // A cut of 3*2^10 points and a tail of 3*2^9: both mixed.
+      {4000, 3597, 4096},
+      {3800, 3800, 4096},
   };
   for (const Case& c : cases) {
     const Digits a = RandomDigits(&rng, c.lenA), b = RandomDigits(&rng, c.lenB);
