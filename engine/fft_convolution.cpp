@@ -1,5 +1,6 @@
 // The four ways to the exact convolution values.
 #include <algorithm>
+#include <cstddef>
 
 #include "engine/fft_engine_internal.h"
 
@@ -23,7 +24,7 @@ std::int32_t LogRealSize(std::int64_t values) {
 // both within about a tenth.
 constexpr double kRadix3StepPasses = 2.0;
 constexpr double kRadix5StepPasses = 2.75;
-double TransformCost(FftSize size) {
+constexpr double TransformCost(FftSize size) {
   constexpr double kTransforms = 3;  // squares save one in every way alike
   double passes = size.logPart + 4;
   for (std::int32_t odd = size.odd; odd > 1; odd /= MixedFirstRadix(odd)) {
@@ -49,33 +50,91 @@ FftSize PowerSizeFor(std::int64_t values) {
   return {1, LogRealSize(values) - 1};
 }
 
-// The cheapest mixed size served whose 2M real values hold `values`
-// positions; odd 0 when none does.
-FftSize MixedSizeFor(std::int64_t values) {
-  FftSize best = {0, 0};
+// Every size a transform can take, power-of-two and mixed, by points, with
+// its cost; and for each place, the place of the cheapest size from there
+// on, of either kind and of the mixed kind alone (-1: none). A call's sizes
+// then take a few lookups.
+struct SizeEntry {
+  FftSize size;
+  double cost;
+};
+constexpr std::size_t CountSizes() {
+  std::size_t count = kFftMaxLogPoints + 1;
   for (const std::int32_t odd : kFftMixedOdds) {
-    for (std::int32_t log = kFftMixedMinLogPart; log <= kFftMixedMaxLogPart;
-         ++log) {
-      const FftSize size = {odd, log};
-      if (!FftMixedSizeServed(odd, log) || 2 * FftSizePoints(size) < values) {
-        continue;
-      }
-      if (best.odd == 0 || TransformCost(size) < TransformCost(best)) {
-        best = size;
+    for (std::int32_t log = 0; log <= kFftMixedMaxLogPart; ++log) {
+      if (FftMixedSizeServed(odd, log)) ++count;
+    }
+  }
+  return count;
+}
+constexpr std::size_t kSizeCount = CountSizes();
+struct SizeTable {
+  SizeEntry entries[kSizeCount];
+  std::int32_t cheapestFrom[kSizeCount];
+  std::int32_t cheapestMixedFrom[kSizeCount];
+};
+constexpr SizeTable BuildSizeTable() {
+  SizeTable table{};
+  std::size_t n = 0;
+  for (std::int32_t log = 0; log <= kFftMaxLogPoints; ++log) {
+    table.entries[n++] = {{1, log}, TransformCost({1, log})};
+  }
+  for (const std::int32_t odd : kFftMixedOdds) {
+    for (std::int32_t log = 0; log <= kFftMixedMaxLogPart; ++log) {
+      if (FftMixedSizeServed(odd, log)) {
+        table.entries[n++] = {{odd, log}, TransformCost({odd, log})};
       }
     }
   }
-  return best;
+  std::sort(table.entries, table.entries + n,
+            [](const SizeEntry& x, const SizeEntry& y) {
+              return FftSizePoints(x.size) < FftSizePoints(y.size);
+            });
+  // From the largest down; on equal costs the smaller size stays.
+  std::int32_t cheapest = -1, cheapestMixed = -1;
+  for (std::size_t i = n; i-- > 0;) {
+    const auto place = static_cast<std::int32_t>(i);
+    const double cost = table.entries[i].cost;
+    if (cheapest < 0 || cost <= table.entries[cheapest].cost) {
+      cheapest = place;
+    }
+    if (table.entries[i].size.odd != 1 &&
+        (cheapestMixed < 0 || cost <= table.entries[cheapestMixed].cost)) {
+      cheapestMixed = place;
+    }
+    table.cheapestFrom[i] = cheapest;
+    table.cheapestMixedFrom[i] = cheapestMixed;
+  }
+  return table;
+}
+constexpr SizeTable kSizeTable = BuildSizeTable();
+
+// The place of the first size whose 2M real values hold `values` positions;
+// kSizeCount when none does.
+std::size_t FirstSizeHolding(std::int64_t values) {
+  const SizeEntry* end = kSizeTable.entries + kSizeCount;
+  const SizeEntry* first = std::partition_point(
+      kSizeTable.entries, end, [values](const SizeEntry& e) {
+        return 2 * FftSizePoints(e.size) < values;
+      });
+  return static_cast<std::size_t>(first - kSizeTable.entries);
+}
+
+// The cheapest mixed size served whose 2M real values hold `values`
+// positions; odd 0 when none does.
+FftSize MixedSizeFor(std::int64_t values) {
+  const std::size_t first = FirstSizeHolding(values);
+  if (first == kSizeCount || kSizeTable.cheapestMixedFrom[first] < 0) {
+    return {0, 0};
+  }
+  return kSizeTable.entries[kSizeTable.cheapestMixedFrom[first]].size;
 }
 
 // The cheapest size of either kind that holds `values` positions.
 FftSize CheapestSizeFor(std::int64_t values) {
-  const FftSize power = PowerSizeFor(values);
-  const FftSize mixed = MixedSizeFor(values);
-  if (mixed.odd != 0 && TransformCost(mixed) < TransformCost(power)) {
-    return mixed;
-  }
-  return power;
+  const std::size_t first = FirstSizeHolding(values);
+  if (first == kSizeCount) return PowerSizeFor(values);
+  return kSizeTable.entries[kSizeTable.cheapestFrom[first]].size;
 }
 
 // The sizes of the wrapped way: the cut transform, of N = 2M real values
@@ -94,23 +153,15 @@ WrappedSizes WrappedSizesFor(std::int32_t lenA, std::int32_t lenB,
   const std::int64_t full = std::int64_t{lenA} + lenB - 1;
   const std::int64_t least = std::max<std::int64_t>({count, lenA, lenB});
   WrappedSizes best = {{0, 0}, {0, 0}, 0, 0.0};
-  auto consider = [&](FftSize cut) {
+  for (std::size_t i = FirstSizeHolding(least); i < kSizeCount; ++i) {
+    const FftSize cut = kSizeTable.entries[i].size;
     const std::int64_t n = 2 * FftSizePoints(cut);
-    if (n < least || n >= full) return;
+    if (n >= full) break;
     const auto tailLen = static_cast<std::int32_t>(full - n);
     const FftSize tail = CheapestSizeFor(2 * std::int64_t{tailLen} - 1);
-    const double cost = TransformCost(cut) + TransformCost(tail);
+    const double cost = kSizeTable.entries[i].cost + TransformCost(tail);
     if (best.cut.odd == 0 || cost < best.cost) {
       best = {cut, tail, tailLen, cost};
-    }
-  };
-  for (std::int32_t log = 0; log <= kFftMaxLogPoints; ++log) {
-    consider({1, log});
-  }
-  for (const std::int32_t odd : kFftMixedOdds) {
-    for (std::int32_t log = kFftMixedMinLogPart; log <= kFftMixedMaxLogPart;
-         ++log) {
-      if (FftMixedSizeServed(odd, log)) consider({odd, log});
     }
   }
   return best;
