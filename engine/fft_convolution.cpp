@@ -343,6 +343,11 @@ double ConvolveDigits(const FftEngineState& engine, ConvolutionWay way,
   if (way != ConvolutionWay::kDirect) {
     EnsureFftPowerRuns(engine, PowerSizeFor(full).logPart);
   }
+  if (way == ConvolutionWay::kMixed) EnsureFftMixedRuns(engine, size);
+  if (way == ConvolutionWay::kWrapped) {
+    EnsureFftMixedRuns(engine, wrapped.cut);
+    EnsureFftMixedRuns(engine, wrapped.tail);
+  }
   switch (way) {
     case ConvolutionWay::kDirect:
       Direct(a, lenA, b, lenB, count, values);

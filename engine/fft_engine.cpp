@@ -150,6 +150,7 @@ bool InitFftTables() {
   FillTwiddles(gEngine.twiddles);
   BuildFftFixedTables(gEngine.planTables, &gEngine.tables);
   gEngine.filledLogPoints = -1;
+  gEngine.filledMixed = 0;
   EnsureFftPowerRuns(gEngine, kFftEagerLogPoints);
   // The widest set the processor has; the portable one it always has.
   for (const FftKernelSetEntry& entry : kFftKernelSetTable) {
@@ -174,6 +175,7 @@ void ReleaseFftTables() {
   gEngine.keptWhole = {};
   gEngine.keptTail = {};
   gEngine.filledLogPoints = -1;
+  gEngine.filledMixed = 0;
   gEngine.maxSize = 0;  // every later call is refused, buffers or not
 }
 

@@ -116,8 +116,10 @@ struct FftEngineState {
   mutable FftKeptSpectrum keptWhole = {};
   mutable FftKeptSpectrum keptTail = {};
   // The power-of-two runs of planTables are filled up to 2^filledLogPoints
-  // points (-1: none); ConvolveDigits fills more as transforms need them.
+  // points (-1: none), and the mixed sizes' runs whose bits are set (bit
+  // FftMixedRunBit); ConvolveDigits fills more as transforms need them.
   mutable std::int32_t filledLogPoints = -1;
+  mutable std::uint64_t filledMixed = 0;
 };
 
 // The engine's state as it is now, read-only, for the engine's tests and
@@ -200,17 +202,23 @@ constexpr std::size_t FftMixedRunsOffset() {
   return FftWeightRunOffset(kFftMaxLogPoints + 1);
 }
 
-// Doubles the block holds.
-constexpr std::size_t FftFixedTableDoubles() {
-  std::size_t doubles = FftMixedRunsOffset();
+// Where the weights of a mixed size served start, the roots of its first
+// radix step right after them; and with a size not served (radix 0, say),
+// where the block's runs end: the doubles it holds.
+constexpr std::size_t FftMixedRunOffset(FftSize size) {
+  std::size_t offset = FftMixedRunsOffset();
   for (const std::int32_t odd : kFftMixedOdds) {
     for (std::int32_t log = 0; log <= kFftMixedMaxLogPart; ++log) {
       if (!FftMixedSizeServed(odd, log)) continue;
-      doubles +=
+      if (odd == size.odd && log == size.logPart) return offset;
+      offset +=
           FftMixedWeightRunDoubles(odd, log) + FftMixedStepRunDoubles(odd, log);
     }
   }
-  return doubles;
+  return offset;
+}
+constexpr std::size_t FftFixedTableDoubles() {
+  return FftMixedRunOffset({0, 0});
 }
 inline constexpr std::size_t kFftFixedTableDoubles = FftFixedTableDoubles();
 
@@ -220,8 +228,7 @@ inline constexpr std::size_t kFftFixedTableDoubles = FftFixedTableDoubles();
 // needs few of them: their pages are never touched otherwise.
 inline constexpr std::int32_t kFftEagerLogPoints = kFftMixedMaxLogPart;
 
-// Points tables into block (kFftFixedTableDoubles doubles) and fills the
-// mixed sizes' runs, from cosine and sine of their own angles.
+// Points tables into block (kFftFixedTableDoubles doubles); fills nothing.
 void BuildFftFixedTables(double* block, FftFixedTables* tables);
 
 // Fills the power-of-two runs of spans and sizes 2^(fromLog..toLog) in block
@@ -233,3 +240,18 @@ void FillFftPowerRuns(double* block, const FftComplex* twiddles,
 
 // Makes sure the power-of-two runs up to 2^logPoints points are filled.
 void EnsureFftPowerRuns(const FftEngineState& engine, std::int32_t logPoints);
+
+// The bit of engine.filledMixed that marks a mixed size's runs as filled.
+constexpr std::uint64_t FftMixedRunBit(FftSize size) {
+  return std::uint64_t{1} << (MixedOddIndex(size.odd) *
+                                  (kFftMixedMaxLogPart + 1) +
+                              size.logPart);
+}
+static_assert(kFftMixedOddCount * (kFftMixedMaxLogPart + 1) <= 64);
+
+// Makes sure the runs of a size are filled, from cosine and sine of their
+// own angles: for a mixed size, its own and those of the part sizes its
+// later radix steps read; a power-of-two size has its runs from the start.
+// Only a run of the program's first products pays for them, and a run
+// touches few of the mixed sizes.
+void EnsureFftMixedRuns(const FftEngineState& engine, FftSize size);

@@ -52,23 +52,16 @@ void BuildFftFixedTables(double* block, FftFixedTables* tables) {
   for (std::int32_t log = 0; log <= kFftMaxLogPoints; ++log) {
     tables->weights[log] = block + FftWeightRunOffset(log);
   }
-  double* next = block + FftMixedRunsOffset();
-  auto take = [&next](std::size_t doubles) {
-    double* run = next;
-    next += doubles;
-    return run;
-  };
   for (const std::int32_t odd : kFftMixedOdds) {
     const std::int32_t index = MixedOddIndex(odd);
     for (std::int32_t log = 0; log <= kFftMixedMaxLogPart; ++log) {
       tables->mixedWeights[index][log] = nullptr;
       tables->mixedSteps[index][log] = nullptr;
       if (!FftMixedSizeServed(odd, log)) continue;
-      double* weights = take(FftMixedWeightRunDoubles(odd, log));
-      double* roots = take(FftMixedStepRunDoubles(odd, log));
-      FillMixedRuns(odd, log, weights, roots);
+      double* weights = block + FftMixedRunOffset({odd, log});
       tables->mixedWeights[index][log] = weights;
-      tables->mixedSteps[index][log] = roots;
+      tables->mixedSteps[index][log] =
+          weights + FftMixedWeightRunDoubles(odd, log);
     }
   }
 }
@@ -112,4 +105,15 @@ void EnsureFftPowerRuns(const FftEngineState& engine, std::int32_t logPoints) {
   FillFftPowerRuns(engine.planTables, engine.twiddles,
                    engine.filledLogPoints + 1, logPoints);
   engine.filledLogPoints = logPoints;
+}
+
+void EnsureFftMixedRuns(const FftEngineState& engine, FftSize size) {
+  for (; size.odd > 1; size = MixedPartSize(size)) {
+    const std::uint64_t bit = FftMixedRunBit(size);
+    if ((engine.filledMixed & bit) != 0) continue;
+    double* weights = engine.planTables + FftMixedRunOffset(size);
+    FillMixedRuns(size.odd, size.logPart, weights,
+                  weights + FftMixedWeightRunDoubles(size.odd, size.logPart));
+    engine.filledMixed |= bit;
+  }
 }
