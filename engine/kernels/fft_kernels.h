@@ -55,13 +55,15 @@ inline constexpr std::ptrdiff_t kFftTableGroup = 8;
 // per group of j, the real parts of f = 1, then its imaginary parts, then
 // f = 2 and on. A part's later steps read the runs of the part's own size,
 // which is served too.
-inline constexpr std::int32_t kFftMixedOdds[] = {3, 5, 9, 15};
-inline constexpr std::int32_t kFftMixedOddCount = 4;
+inline constexpr std::int32_t kFftMixedOdds[] = {3, 5, 9};
+inline constexpr std::int32_t kFftMixedOddCount = 3;
 // Parts of 512 to 2048 points: below, the parts are too short for the
 // widest set's vectors to pay (the power-of-two sizes cost less there).
-// Sizes up to 10240 points: every size of that form up to there is served,
-// which covers the run's largest product (10000 points); larger ones would
-// cost memory for their runs that no product of the run repays.
+// Sizes up to 10240 points, which covers the run's largest product (10000
+// points); larger ones would cost memory for their runs that no product of
+// the run repays. Within those bounds every size of the form is served but
+// 15 * 2^9, which measured no faster than the 2^13 points it would replace
+// and whose runs would take the engine's requests past 12 MiB.
 inline constexpr std::int32_t kFftMixedMinLogPart = 9;
 inline constexpr std::int32_t kFftMixedMaxLogPart = 11;
 inline constexpr std::int64_t kFftMixedMaxPoints = 10240;

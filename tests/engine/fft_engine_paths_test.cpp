@@ -94,8 +94,8 @@ TEST_P(EnginePathsTest, EveryWayMatchesTheOracleAtEverySize) {
 // The mixed sizes: full products that fill each served size of
 // 3^b * 5^c * 2^m points all but three positions (no smaller size holds
 // them, and each larger one costs more), as a product, as a square and cut
-// short. Sizes of 9 and 15 times 2^m run two radix steps, the second on
-// each part of the first; every radix step and its runs are met.
+// short. Sizes of 9 times 2^m run two radix steps, the second on each part
+// of the first; every radix step and its runs are met.
 TEST_P(EnginePathsTest, MixedSizesMatchTheOracle) {
   std::mt19937 rng(4321);
   for (std::int32_t log = kFftMixedMinLogPart; log <= kFftMixedMaxLogPart;

@@ -323,7 +323,6 @@ TEST_P(FftProductTest, NinesAndTensAtFullSizeStayExactWithMargin) {
       {"square_6000_full", 6000, 0, 11999},
       {"square_6400_cut_10000", 6400, 0, 10000},
       {"square_4600_full", 4600, 0, 9199},
-      {"square_7600_full", 7600, 0, 15199},
       {"mul_9200_full", 9200, 9200, 18399},
       {"square_65536", 65536, 0, 131071},
       {"mul_65536_65536", 65536, 65536, 131071},

@@ -79,13 +79,13 @@ TEST_F(FftTablesTest, BuildsFiveUnclearedBuffersAndDirectTwiddles) {
     // The fifth holds the kernels' tables for every size: the six twiddle
     // runs of each span 8..65536 and the weights of each size 1..65536, in
     // groups of eight (spans 8..32 and sizes 1..4 fill one group each);
-    // then for each size of odd*2^m points up to 10240, odd = 3, 5, 9, 15,
+    // then for each size of odd*2^m points up to 10240, odd = 3, 5, 9,
     // m = 9..11, the 2*odd doubles of weights per 2^m and the roots of the
-    // first radix step, R = 5 for 5 and 15, else 3: 2(R-1)*odd/R per 2^m.
+    // first radix step, R = 5 for 5, else 3: 2(R-1)*odd/R per 2^m.
     const std::size_t stepDoubles = 6 * (32768 - 16) + 3 * 48;
     const std::size_t weightDoubles = 2 * (131072 - 8) + 3 * 16;
-    const std::size_t mixedDoubles = (6 + 4 + 10 + 8) * (512 + 1024 + 2048) +
-                                     (18 + 12) * (512 + 1024) + (30 + 24) * 512;
+    const std::size_t mixedDoubles =
+        (6 + 4 + 10 + 8) * (512 + 1024 + 2048) + (18 + 12) * (512 + 1024);
     const std::size_t planBytes =
         8 * (stepDoubles + weightDoubles + mixedDoubles);
     const std::size_t expectedBytes[] = {2 * kMiB, 2 * kMiB, kMiB, 2 * kMiB,
