@@ -338,13 +338,15 @@ double ConvolveDigits(const FftEngineState& engine, ConvolutionWay way,
       size = PowerSizeFor(full);
     }
   }
-  // No transform of any way has a power-of-two part larger than the whole
-  // power-of-two size's.
-  if (way != ConvolutionWay::kDirect) {
-    EnsureFftPowerRuns(engine, PowerSizeFor(full).logPart);
+  // The runs of the sizes this way transforms at, and of their power-of-two
+  // parts.
+  if (way == ConvolutionWay::kWhole || way == ConvolutionWay::kMixed) {
+    EnsureFftPowerRuns(engine, size.logPart);
+    EnsureFftMixedRuns(engine, size);
   }
-  if (way == ConvolutionWay::kMixed) EnsureFftMixedRuns(engine, size);
   if (way == ConvolutionWay::kWrapped) {
+    EnsureFftPowerRuns(engine,
+                       std::max(wrapped.cut.logPart, wrapped.tail.logPart));
     EnsureFftMixedRuns(engine, wrapped.cut);
     EnsureFftMixedRuns(engine, wrapped.tail);
   }

@@ -249,9 +249,8 @@ constexpr std::uint64_t FftMixedRunBit(FftSize size) {
 }
 static_assert(kFftMixedOddCount * (kFftMixedMaxLogPart + 1) <= 64);
 
-// Makes sure the runs of a size are filled, from cosine and sine of their
-// own angles: for a mixed size, its own and those of the part sizes its
-// later radix steps read; a power-of-two size has its runs from the start.
-// Only a run of the program's first products pays for them, and a run
-// touches few of the mixed sizes.
+// Makes sure the runs of a mixed size are filled, from cosine and sine of
+// their own angles: its own and those of the part sizes its later radix
+// steps read (a power-of-two size has none of its own). A run of the program
+// uses two of the mixed sizes, and fills only theirs.
 void EnsureFftMixedRuns(const FftEngineState& engine, FftSize size);
