@@ -203,7 +203,7 @@ constexpr std::size_t FftMixedRunsOffset() {
 }
 
 // Where the weights of a mixed size served start, the roots of its first
-// radix step right after them; and with a size not served (radix 0, say),
+// radix step right after them; and with a size not served (odd 0, say),
 // where the block's runs end: the doubles it holds.
 constexpr std::size_t FftMixedRunOffset(FftSize size) {
   std::size_t offset = FftMixedRunsOffset();

@@ -63,7 +63,7 @@ inline constexpr std::int32_t kFftMixedOddCount = 3;
 // points); larger ones would cost memory for their runs that no product of
 // the run repays. Within those bounds every size of the form is served but
 // 15 * 2^9, which measured no faster than the 2^13 points it would replace
-// and whose runs would take the engine's requests past 12 MiB.
+// and whose runs would take the program's memory past 12 MiB.
 inline constexpr std::int32_t kFftMixedMinLogPart = 9;
 inline constexpr std::int32_t kFftMixedMaxLogPart = 11;
 inline constexpr std::int64_t kFftMixedMaxPoints = 10240;
