@@ -700,12 +700,21 @@ KERNEL_INLINE void WithTileSpan(std::ptrdiff_t tileSpan, Tiles tiles) {
   }
 }
 
+// Whether the steps inside a cached block go two to a pass. A pair holds 32
+// vectors at once: the widest set's registers take them, and on two lanes
+// the spilled 128-bit halves measured neither faster nor slower. The
+// four-lane set has 16 registers of 256 bits: a pair spills about 50
+// vectors per 16 points, and on a processor with only that set 256-bit
+// stores are the scarcest resource; single steps, which spill none,
+// measured faster there (products 7 %, squares 4 %).
+constexpr bool kBlockPairs = kLanes != 4;
+
 // The forward steps of one block of `span` points, from that span down,
 // tiles included.
 void ForwardBlock(FftSplit x, std::ptrdiff_t span,
                   const FftFixedTables& tables) {
   const std::ptrdiff_t tileSpan = TileSpanOf(span);
-  VectorSteps<true, true>(x, span, span, tileSpan * 4, tables);
+  VectorSteps<true, kBlockPairs>(x, span, span, tileSpan * 4, tables);
   WithTileSpan(tileSpan, [&](auto tile) {
     ForwardTiles<decltype(tile)::value>(x, span, tables);
   });
@@ -716,11 +725,11 @@ void ForwardBlock(FftSplit x, std::ptrdiff_t span,
 void ProductBlock(FftSplit x, FftSplit spectrum, FftSplit product,
                   std::ptrdiff_t span, const FftFixedTables& tables) {
   const std::ptrdiff_t tileSpan = TileSpanOf(span);
-  VectorSteps<true, true>(x, span, span, tileSpan * 4, tables);
+  VectorSteps<true, kBlockPairs>(x, span, span, tileSpan * 4, tables);
   WithTileSpan(tileSpan, [&](auto tile) {
     ProductTiles<decltype(tile)::value>(x, spectrum, product, span, tables);
   });
-  VectorSteps<false, true>(product, span, span, tileSpan * 4, tables);
+  VectorSteps<false, kBlockPairs>(product, span, span, tileSpan * 4, tables);
 }
 
 // Spans above a cache block stream the whole signal; below, each block runs
