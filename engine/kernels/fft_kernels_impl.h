@@ -275,6 +275,22 @@ KERNEL_INLINE void WithFixedSpan(std::ptrdiff_t span, Step step) {
   }
 }
 
+// v as it is, but held in registers from here on: the compiler may no
+// longer fold its reads into the arithmetic that uses it. On the four-lane
+// set it folds each twiddle into both of its products and reads points
+// twice to save registers, 22 loads per radix-4 butterfly where 14 do, and
+// loads are what such a step runs short of first on a processor with only
+// AVX2 (pinned, products 3 % faster there).
+template <typename T>
+KERNEL_INLINE Cx<T> Pinned(Cx<T> v) {
+#if FFT_LANES == 4 && defined(__AVX2__)
+  if constexpr (!std::is_same_v<T, double>) {
+    asm("" : "+x"(v.re), "+x"(v.im));
+  }
+#endif
+  return v;
+}
+
 // One radix-4 step of span L over `points` points of x, T wide along j.
 template <typename T, bool kForward>
 void MemoryStep(FftSplit x, std::ptrdiff_t points, std::ptrdiff_t span,
@@ -287,10 +303,12 @@ void MemoryStep(FftSplit x, std::ptrdiff_t points, std::ptrdiff_t span,
     for (std::ptrdiff_t j = 0; j < quarter; j += kWidth<T>) {
       Quad<T> q;
       for (std::ptrdiff_t k = 0; k < 4; ++k) {
-        q.x[k] = {Load<T>(re + k * quarter + j), Load<T>(im + k * quarter + j)};
+        q.x[k] = Pinned(Cx<T>{Load<T>(re + k * quarter + j),
+                              Load<T>(im + k * quarter + j)});
       }
-      const Cx<T> w1 = StepRoot<T>(w, 1, j), w2 = StepRoot<T>(w, 2, j),
-                  w3 = StepRoot<T>(w, 3, j);
+      const Cx<T> w1 = Pinned(StepRoot<T>(w, 1, j)),
+                  w2 = Pinned(StepRoot<T>(w, 2, j)),
+                  w3 = Pinned(StepRoot<T>(w, 3, j));
       if constexpr (kForward) {
         ForwardButterfly(q, w1, w2, w3);
       } else {
