@@ -1039,14 +1039,16 @@ void RadixStep(FftSplit x, std::ptrdiff_t part, const double* roots) {
   for (std::ptrdiff_t j = 0; j < part; j += kLanes) {
     Cx<Vec> v[R];
     for (std::ptrdiff_t r = 0; r < R; ++r) {
-      v[r] = {Load<Vec>(x.re + r * part + j), Load<Vec>(x.im + r * part + j)};
+      v[r] = Pinned(Cx<Vec>{Load<Vec>(x.re + r * part + j),
+                            Load<Vec>(x.im + r * part + j)});
     }
     if constexpr (kForward) {
       SmallTransform<R, Vec, 1>(v);
     }
     for (std::ptrdiff_t f = 1; f < R; ++f) {
       const double* at = roots + RadixRootAt(R, f, j);
-      const Cx<Vec> w = {Load<Vec>(at), Load<Vec>(at + kFftTableGroup)};
+      const Cx<Vec> w =
+          Pinned(Cx<Vec>{Load<Vec>(at), Load<Vec>(at + kFftTableGroup)});
       v[f] = kForward ? v[f] * w : TimesConjugate(v[f], w);
     }
     if constexpr (!kForward) {
