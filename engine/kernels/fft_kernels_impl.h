@@ -721,10 +721,11 @@ KERNEL_INLINE void WithTileSpan(std::ptrdiff_t tileSpan, Tiles tiles) {
 // Whether the steps inside a cached block go two to a pass. A pair holds 32
 // vectors at once: the widest set's registers take them, and on two lanes
 // the spilled 128-bit halves measured neither faster nor slower. The
-// four-lane set has 16 registers of 256 bits: a pair spills about 50
-// vectors per 16 points, and on a processor with only that set 256-bit
-// stores are the scarcest resource; single steps, which spill none,
-// measured faster there (products 7 %, squares 4 %).
+// four-lane set has 16 registers of 256 bits: each pass of a pair over its
+// 16 complex vectors stores about 50 spilled vectors beside its 32 results,
+// and on a processor with only that set 256-bit stores are the scarcest
+// resource; single steps, which spill none, measured faster there
+// (products 7 %, squares 4 %).
 constexpr bool kBlockPairs = kLanes != 4;
 
 // The forward steps of one block of `span` points, from that span down,
