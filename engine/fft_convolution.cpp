@@ -37,12 +37,30 @@ constexpr double TransformCost(FftSize size) {
 // eight-wide integer multiply-adds against two complex operations.
 constexpr double kDirectPairCost = 0.125;
 
+// A split's imaginary run starts this many doubles (four cache lines) past
+// the end of its real run. Every size of 512 points or more has a real run
+// a multiple of 4 KiB long, so without the gap each point's imaginary part
+// lies in the same first-level cache set as its real part, and so do all
+// the streams of a step over the whole signal: a radix-5 step's ten streams
+// then share one set of eight ways and miss on every load. Whole runs 6 %
+// faster with the gap on an AVX2 processor (32 KiB, eight-way L1), the same
+// arithmetic. The two largest sizes fill their regions exactly and go
+// without it.
+constexpr std::int64_t kSplitGap = 32;
+constexpr std::int64_t kSplitGapMaxPoints = kFftMaxPoints / 8;
+constexpr std::int64_t SplitGap(std::int64_t points) {
+  return points <= kSplitGapMaxPoints ? kSplitGap : 0;
+}
+
 // The region of a buffer that holds the split signal of `points` points
-// starting `offset` doubles in.
+// starting `offset` doubles in, and the doubles it takes.
 FftSplit SplitOf(FftComplex* buffer, std::int64_t offset, std::int64_t points) {
   // The buffers are raw storage from the local allocator, used as doubles.
   double* base = reinterpret_cast<double*>(buffer) + offset;
-  return {base, base + points};
+  return {base, base + points + SplitGap(points)};
+}
+constexpr std::int64_t SplitDoubles(std::int64_t points) {
+  return 2 * points + SplitGap(points);
 }
 
 // The power-of-two size whose 2M real values hold `values` positions.
@@ -190,14 +208,22 @@ Digit* KeptDigits(FftComplex* buffer) {
   const FftSplit largest = KeptSplit(buffer, kKeptMaxPoints);
   return reinterpret_cast<Digit*>(largest.im + kKeptMaxPoints);
 }
-// In doubles: the lower half, the largest kept spectrum (two runs of
-// 2^kFftKeptMaxLogPoints) and the digits of its operand (at most twice its
-// points) within the buffer's 2 * kFftMaxPoints.
-static_assert(kFftMaxPoints + (std::int64_t{2} << kFftKeptMaxLogPoints) +
-                      (std::int64_t{2} << kFftKeptMaxLogPoints) /
-                          std::int64_t{sizeof(double)} <=
+// In doubles: the lower half, the largest kept spectrum and the digits of
+// its operand (at most twice its points) within the buffer's
+// 2 * kFftMaxPoints; every smaller kept spectrum ends before those digits.
+static_assert(kFftMaxPoints + SplitDoubles(kKeptMaxPoints) +
+                      2 * kKeptMaxPoints / std::int64_t{sizeof(double)} <=
                   2 * std::int64_t{kFftMaxPoints},
               "a kept spectrum and its digits fit in the upper half");
+static_assert(SplitDoubles(kSplitGapMaxPoints) <= SplitDoubles(kKeptMaxPoints),
+              "a smaller kept spectrum ends before the kept digits");
+// The whole way's spectrum of the largest size fills the lower half; a
+// wrapped tail's two spectra fill it at the largest kept size.
+static_assert(SplitDoubles(std::int64_t{1} << kFftMaxLogPoints) <=
+                  kFftMaxPoints,
+              "the largest spectrum fits in the lower half");
+static_assert(2 * SplitDoubles(kKeptMaxPoints) <= kFftMaxPoints,
+              "a kept tail's two spectra fit in the lower half");
 
 bool IsKept(const FftEngineState& engine, KeptRegion kept, const Digit* digits,
             std::int32_t len, std::int64_t points) {
@@ -384,7 +410,8 @@ double ConvolveDigits(const FftEngineState& engine, ConvolutionWay way,
   const Digit* tailB = b + (n - lenA + 1);
   const std::int64_t tailPoints = FftSizePoints(wrapped.tail);
   const FftSplit tailFirst = SplitOf(engine.work, 0, tailPoints);
-  const FftSplit tailSecond = SplitOf(engine.work, 2 * tailPoints, tailPoints);
+  const FftSplit tailSecond =
+      SplitOf(engine.work, SplitDoubles(tailPoints), tailPoints);
   auto* tailValues = reinterpret_cast<std::int32_t*>(tailSecond.re);
   // The largest tail product takes all of work, what it keeps included.
   if (tailPoints > kKeptMaxPoints) engine.keptTail = {};
