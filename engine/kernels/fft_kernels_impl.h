@@ -946,19 +946,18 @@ double RoundValues(FftSplit x, std::ptrdiff_t points, const double* weights,
   }
   Vec widest = {};
   const Vec scaleLanes = Splat(scale);
-  // Positions below M are the real parts, the rest the imaginary parts.
+  // Positions below M are the real parts, the rest the imaginary parts:
+  // point j gives positions j and M + j, in one pass over the points.
   const std::ptrdiff_t low = count < points ? count : points;
+  const std::ptrdiff_t high = count - points;
   for (std::ptrdiff_t j = 0; j < low; j += kLanes) {
     const Cx<Vec> y = {Load<Vec>(x.re + j), Load<Vec>(x.im + j)};
-    const Cx<Vec> w = Weight<Vec>(weights, j);
-    RoundLanes(TimesConjugate(y, w).re * scaleLanes, j, low - j, values, add,
-               addCount, &widest);
-  }
-  for (std::ptrdiff_t j = 0; j < count - points; j += kLanes) {
-    const Cx<Vec> y = {Load<Vec>(x.re + j), Load<Vec>(x.im + j)};
-    const Cx<Vec> w = Weight<Vec>(weights, j);
-    RoundLanes(TimesConjugate(y, w).im * scaleLanes, points + j,
-               count - points - j, values, add, addCount, &widest);
+    const Cx<Vec> c = TimesConjugate(y, Weight<Vec>(weights, j));
+    RoundLanes(c.re * scaleLanes, j, low - j, values, add, addCount, &widest);
+    if (j < high) {
+      RoundLanes(c.im * scaleLanes, points + j, high - j, values, add, addCount,
+                 &widest);
+    }
   }
   for (std::ptrdiff_t l = 0; l < kLanes; ++l) {
     margin = widest[l] > margin ? widest[l] : margin;
