@@ -283,8 +283,8 @@ double ConvolveAt(const FftEngineState& engine, FftSize size,
 
 // The exact values of a whole transform at `size`, which holds the full
 // product, into values[0..count). a's spectrum goes to first or comes from
-// the kept region, and the product goes to first; b's goes to second, dead
-// once multiplied, so values may lie there.
+// the kept region; b's goes to second, and the product takes its place
+// there. first is dead once multiplied, so values may lie there.
 double WholeTransform(const FftEngineState& engine, KeptRegion kept,
                       const Digit* a, std::int32_t lenA, const Digit* b,
                       std::int32_t lenB, bool square, FftSize size,
@@ -297,7 +297,7 @@ double WholeTransform(const FftEngineState& engine, KeptRegion kept,
                                   FftSizePoints(size), first);
     if (spectrum.transform) ForwardAt(engine, size, a, lenA, spectrum.split);
   }
-  return ConvolveAt(engine, size, b, lenB, second, spectrum.split, first,
+  return ConvolveAt(engine, size, b, lenB, second, spectrum.split, second,
                     square, count, values, nullptr, 0);
 }
 
@@ -342,7 +342,7 @@ ConvolutionWay ChooseConvolutionWay(std::int32_t lenA, std::int32_t lenB,
 }
 
 std::int32_t* FftValueScratch(const FftEngineState& engine) {
-  return reinterpret_cast<std::int32_t*>(engine.spectrumB);
+  return reinterpret_cast<std::int32_t*>(engine.spectrumA);
 }
 
 double ConvolveDigits(const FftEngineState& engine, ConvolutionWay way,
@@ -412,7 +412,7 @@ double ConvolveDigits(const FftEngineState& engine, ConvolutionWay way,
   const FftSplit tailFirst = SplitOf(engine.work, 0, tailPoints);
   const FftSplit tailSecond =
       SplitOf(engine.work, SplitDoubles(tailPoints), tailPoints);
-  auto* tailValues = reinterpret_cast<std::int32_t*>(tailSecond.re);
+  auto* tailValues = reinterpret_cast<std::int32_t*>(tailFirst.re);
   // The largest tail product takes all of work, what it keeps included.
   if (tailPoints > kKeptMaxPoints) engine.keptTail = {};
   const double tailMargin = WholeTransform(
@@ -420,7 +420,7 @@ double ConvolveDigits(const FftEngineState& engine, ConvolutionWay way,
       tailFirst, tailSecond, 2 * tail - 1, tailValues);
   // c[k] = (c[k] - c[k+N]) + c[k+N], c[k+N] = tail product at k + L - 1.
   const double margin = ConvolveAt(
-      engine, wrapped.cut, b, lenB, second, spectrum.split, first, square,
+      engine, wrapped.cut, b, lenB, second, spectrum.split, second, square,
       count, values, tailValues + (tail - 1), std::min(count, tail));
   return std::max(margin, tailMargin);
 }

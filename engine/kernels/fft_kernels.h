@@ -138,12 +138,13 @@ struct FftKernels {
   // by forward, and only read), transforms the product back in product,
   // unweights and scales it, and writes values[k] = (position k rounded to
   // the nearest integer) + add[k] for k < count (add[k] taken as 0 from
-  // addCount on); count <= 2M. spectrum may be product itself. For a square
-  // the digits go to product itself and are squared, and neither scratch nor
-  // spectrum is used. Block by block, the second transform, the product and
-  // most of the way back run while the block is in the first-level cache.
-  // Returns the largest distance of an unrounded value from its integer;
-  // values may lie in scratch.
+  // addCount on); count <= 2M. product may be scratch itself, so that a
+  // product touches two signals instead of three. For a square the digits
+  // go to product itself and are squared, and neither scratch nor spectrum
+  // is used. Block by block, the second transform, the product and most of
+  // the way back run while the block is in the first-level cache. Returns
+  // the largest distance of an unrounded value from its integer; values may
+  // lie in spectrum, which is dead by then, but not in scratch or product.
   double (*convolve)(const Digit* digits, std::int32_t len,
                      std::int32_t logPoints, const FftFixedTables& tables,
                      FftSplit scratch, FftSplit spectrum, FftSplit product,

@@ -23,6 +23,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if FFT_LANES == 4 && defined(__AVX__)
+#include <immintrin.h>
+#endif
+
 #include "engine/kernels/always_inline.h"
 #include "engine/kernels/fft_kernels.h"
 
@@ -620,26 +624,86 @@ KERNEL_INLINE void TileTransform(Vec* re, Vec* im, const FftFixedTables& tables,
   }
 }
 
+#if FFT_LANES == 4
+// The 4 x 4 blocks of a tile on four lanes move through 128-bit halves:
+// each vector is put together from two halves of rows in memory, so one
+// round of unpacks finishes the transpose. The pairs round in registers
+// would cross the 128-bit halves, which on processors that split 256-bit
+// vectors costs several times an unpack.
+using Half = double __attribute__((vector_size(16)));
+KERNEL_INLINE Vec JoinHalves(const double* low, const double* high) {
+  Half lo, hi;
+  std::memcpy(&lo, low, sizeof lo);
+  std::memcpy(&hi, high, sizeof hi);
+  return __builtin_shufflevector(lo, hi, 0, 1, 2, 3);
+}
+KERNEL_INLINE void StoreHalves(double* low, double* high, Vec v) {
+  const Half lo = __builtin_shufflevector(v, v, 0, 1);
+#if defined(__AVX__)
+  // The high half by an extract, which the compiler would otherwise form
+  // with a lane-crossing permute.
+  const Half hi = _mm256_extractf128_pd(v, 1);
+#else
+  const Half hi = __builtin_shufflevector(v, v, 2, 3);
+#endif
+  std::memcpy(low, &lo, sizeof lo);
+  std::memcpy(high, &hi, sizeof hi);
+}
+
+// Rows r0..r3 (4 doubles each, `stride` apart from rows) as columns c0..c3:
+// pairs t0 = (r0, r2) and t1 = (r1, r3) of the first two doubles unpack into
+// c0 and c1, those of the last two into c2 and c3.
+KERNEL_INLINE void LoadTransposed(const double* rows, std::ptrdiff_t stride,
+                                  Vec* columns) {
+  const double* r[4] = {rows, rows + stride, rows + 2 * stride,
+                        rows + 3 * stride};
+  for (std::ptrdiff_t k = 0; k < 4; k += 2) {
+    const Vec t0 = JoinHalves(r[0] + k, r[2] + k);
+    const Vec t1 = JoinHalves(r[1] + k, r[3] + k);
+    columns[k] = UnpackLow(t0, t1);
+    columns[k + 1] = UnpackHigh(t0, t1);
+  }
+}
+KERNEL_INLINE void StoreTransposed(double* rows, std::ptrdiff_t stride,
+                                   const Vec* columns) {
+  double* r[4] = {rows, rows + stride, rows + 2 * stride, rows + 3 * stride};
+  for (std::ptrdiff_t k = 0; k < 4; k += 2) {
+    const Vec t0 = UnpackLow(columns[k], columns[k + 1]);
+    const Vec t1 = UnpackHigh(columns[k], columns[k + 1]);
+    StoreHalves(r[0] + k, r[2] + k, t0);
+    StoreHalves(r[1] + k, r[3] + k, t1);
+  }
+}
+#endif
+
 // Rows of one part of a tile (W blocks of S points from base) into S column
 // vectors, and back.
 template <std::ptrdiff_t S>
 KERNEL_INLINE void LoadTile(const double* base, Vec* columns) {
   for (std::ptrdiff_t half = 0; half < S / kLanes; ++half) {
     Vec* part = columns + half * kLanes;
+#if FFT_LANES == 4
+    LoadTransposed(base + half * kLanes, S, part);
+#else
     for (std::ptrdiff_t b = 0; b < kLanes; ++b) {
       part[b] = Load<Vec>(base + b * S + half * kLanes);
     }
     Transpose(part);
+#endif
   }
 }
 template <std::ptrdiff_t S>
 KERNEL_INLINE void StoreTile(double* base, Vec* columns) {
   for (std::ptrdiff_t half = 0; half < S / kLanes; ++half) {
     Vec* part = columns + half * kLanes;
+#if FFT_LANES == 4
+    StoreTransposed(base + half * kLanes, S, part);
+#else
     Transpose(part);
     for (std::ptrdiff_t b = 0; b < kLanes; ++b) {
       Store(base + b * S + half * kLanes, part[b]);
     }
+#endif
   }
 }
 
@@ -663,14 +727,14 @@ void ForwardTiles(FftSplit x, std::ptrdiff_t points,
 }
 
 // For every tile: the forward transform of x's tile, its product with the
-// transposed tile of spectrum (or its square when x is product), and the
-// inverse transform of that, stored into product untransposed. The product
-// never leaves the registers.
+// transposed tile of spectrum (or its square when spectrum is x), and the
+// inverse transform of that, stored into product untransposed (product may
+// be x). The product never leaves the registers.
 template <std::ptrdiff_t S>
 void ProductTiles(FftSplit x, FftSplit spectrum, FftSplit product,
                   std::ptrdiff_t points, const FftFixedTables& tables) {
   constexpr std::ptrdiff_t kTilePoints = S * kLanes;
-  const bool square = x.re == product.re;
+  const bool square = spectrum.re == x.re;
   const EightPointRoots eight = EightPointRootsOf(tables);
   for (std::ptrdiff_t base = 0; base < points; base += kTilePoints) {
     Vec re[S], im[S];
@@ -789,7 +853,7 @@ void MultiplyPoints(FftSplit product, FftSplit spectrum, FftSplit x,
 }
 
 // x transformed forward, multiplied by spectrum (a forward transform, or x
-// itself for a square, when product is x) into product, and product
+// itself for a square) into product, which may be x, and product
 // transformed back.
 void ProductTransform(FftSplit x, FftSplit spectrum, FftSplit product,
                       std::ptrdiff_t points, const FftFixedTables& tables) {
