@@ -295,33 +295,59 @@ KERNEL_INLINE Cx<T> Pinned(Cx<T> v) {
   return v;
 }
 
+// The radix-4 butterfly at j of the block of span 4*quarter at re and im,
+// with the roots of j.
+template <typename T, bool kForward>
+KERNEL_INLINE void StepButterfly(double* re, double* im, std::ptrdiff_t quarter,
+                                 std::ptrdiff_t j, Cx<T> w1, Cx<T> w2,
+                                 Cx<T> w3) {
+  Quad<T> q;
+  for (std::ptrdiff_t k = 0; k < 4; ++k) {
+    q.x[k] = Pinned(Cx<T>{Load<T>(re + k * quarter + j),
+                          Load<T>(im + k * quarter + j)});
+  }
+  if constexpr (kForward) {
+    ForwardButterfly(q, w1, w2, w3);
+  } else {
+    InverseButterfly(q, w1, w2, w3);
+  }
+  for (std::ptrdiff_t k = 0; k < 4; ++k) {
+    Store(re + k * quarter + j, q.x[k].re);
+    Store(im + k * quarter + j, q.x[k].im);
+  }
+}
+
 // One radix-4 step of span L over `points` points of x, T wide along j.
+// Blocks go two at a time where there are two: the roots of j, read once,
+// serve both. Each read of a vector takes an address as a store does, and
+// on processors that split 256-bit vectors in halves those run short first:
+// a butterfly takes 16 halves of points, 16 of stores and 12 of roots, and
+// sharing the roots saves six (single steps 8 % faster there).
 template <typename T, bool kForward>
 void MemoryStep(FftSplit x, std::ptrdiff_t points, std::ptrdiff_t span,
                 const FftFixedTables& tables) {
   const std::ptrdiff_t quarter = span / 4;
   const double* w = tables.steps[Log2(span)];
-  for (std::ptrdiff_t block = 0; block < points; block += span) {
+  std::ptrdiff_t block = 0;
+  for (; block + 2 * span <= points; block += 2 * span) {
     double* re = x.re + block;
     double* im = x.im + block;
     for (std::ptrdiff_t j = 0; j < quarter; j += kWidth<T>) {
-      Quad<T> q;
-      for (std::ptrdiff_t k = 0; k < 4; ++k) {
-        q.x[k] = Pinned(Cx<T>{Load<T>(re + k * quarter + j),
-                              Load<T>(im + k * quarter + j)});
-      }
       const Cx<T> w1 = Pinned(StepRoot<T>(w, 1, j)),
                   w2 = Pinned(StepRoot<T>(w, 2, j)),
                   w3 = Pinned(StepRoot<T>(w, 3, j));
-      if constexpr (kForward) {
-        ForwardButterfly(q, w1, w2, w3);
-      } else {
-        InverseButterfly(q, w1, w2, w3);
-      }
-      for (std::ptrdiff_t k = 0; k < 4; ++k) {
-        Store(re + k * quarter + j, q.x[k].re);
-        Store(im + k * quarter + j, q.x[k].im);
-      }
+      StepButterfly<T, kForward>(re, im, quarter, j, w1, w2, w3);
+      StepButterfly<T, kForward>(re + span, im + span, quarter, j, w1, w2, w3);
+    }
+  }
+  for (; block < points; block += span) {
+    double* re = x.re + block;
+    double* im = x.im + block;
+    for (std::ptrdiff_t j = 0; j < quarter; j += kWidth<T>) {
+      StepButterfly<T, kForward>(re, im, quarter, j,
+                                 Pinned(StepRoot<T>(w, 1, j)),
+                                 Pinned(StepRoot<T>(w, 2, j)),
+                                 Pinned(StepRoot<T>(w, 3, j)));
     }
   }
 }
