@@ -345,6 +345,20 @@ std::int32_t* FftValueScratch(const FftEngineState& engine) {
   return reinterpret_cast<std::int32_t*>(engine.spectrumA);
 }
 
+// The upper half of spectrumB: every split there starts at 0 and ends in
+// the lower half. A square's operand has at most half the largest size's
+// digits and its result fewer than all of them.
+static_assert(SplitDoubles(std::int64_t{1} << kFftMaxLogPoints) <=
+                  kFftMaxPoints,
+              "no split reaches the upper half of spectrumB");
+static_assert(std::int64_t{kFftKeptSquareResultAt} + kFftMaxPoints <=
+                  kFftMaxPoints * std::int64_t{sizeof(double)},
+              "a kept square's digits fit in the upper half");
+Digit* FftKeptSquareDigits(const FftEngineState& engine) {
+  return reinterpret_cast<Digit*>(reinterpret_cast<double*>(engine.spectrumB) +
+                                  kFftMaxPoints);
+}
+
 double ConvolveDigits(const FftEngineState& engine, ConvolutionWay way,
                       const Digit* a, std::int32_t lenA, const Digit* b,
                       std::int32_t lenB, bool square, std::int32_t count,

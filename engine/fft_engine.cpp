@@ -84,10 +84,29 @@ const FftKernelSetEntry* EntryOf(FftKernelSet set) {
   return nullptr;
 }
 
+// True when the kept square is the square of a's len digits cut at count
+// with the kernels in use; its result is then copied into out.
+bool CopyKeptSquare(const Digit* a, std::int32_t len, std::int32_t count,
+                    Digit* out) {
+  const FftKeptSquare& kept = gEngine.keptSquare;
+  const Digit* digits = FftKeptSquareDigits(gEngine);
+  if (kept.len != len || kept.count != count ||
+      kept.kernels != gEngine.kernels || !std::equal(a, a + len, digits)) {
+    return false;
+  }
+  const Digit* result = digits + kFftKeptSquareResultAt;
+  std::copy(result, result + count, out);
+  gEngine.lastMargin = kept.margin;
+  return true;
+}
+
 // Convolves, or writes zeros when an operand is empty, then walks the
-// carries into out with the walk of the kernel set in use.
+// carries into out with the walk of the kernel set in use. A square keeps
+// its operand and result, and one of the kept digits is copied instead.
 void Product(const Digit* a, std::int32_t lenA, const Digit* b,
              std::int32_t lenB, bool square, std::int32_t count, Digit* out) {
+  const bool keep = square && lenA > 0;
+  if (keep && CopyKeptSquare(a, lenA, count, out)) return;
   std::int32_t* values = FftValueScratch(gEngine);
   if (lenA == 0 || lenB == 0) {
     std::fill(values, values + count, 0);
@@ -96,7 +115,14 @@ void Product(const Digit* a, std::int32_t lenA, const Digit* b,
         ConvolveDigits(gEngine, ChooseConvolutionWay(lenA, lenB, count), a,
                        lenA, b, lenB, square, count, values);
   }
+  Digit* kept = FftKeptSquareDigits(gEngine);
+  // The operand before the walk, which may write over it.
+  if (keep) std::copy(a, a + lenA, kept);
   gEngine.kernels->carryWalk(values, count, out);
+  if (keep) {
+    std::copy(out, out + count, kept + kFftKeptSquareResultAt);
+    gEngine.keptSquare = {lenA, count, gEngine.kernels, gEngine.lastMargin};
+  }
 }
 
 }  // namespace
@@ -147,6 +173,7 @@ bool InitFftTables() {
   gEngine.planTables = AlignedBuffer<double>(gBlocks.planTables);
   gEngine.keptWhole = {};
   gEngine.keptTail = {};
+  gEngine.keptSquare = {};
   FillTwiddles(gEngine.twiddles);
   BuildFftFixedTables(gEngine.planTables, &gEngine.tables);
   gEngine.filledLogPoints = -1;
@@ -174,6 +201,7 @@ void ReleaseFftTables() {
   gEngine.tables = {};
   gEngine.keptWhole = {};
   gEngine.keptTail = {};
+  gEngine.keptSquare = {};
   gEngine.filledLogPoints = -1;
   gEngine.filledMixed = 0;
   gEngine.maxSize = 0;  // every later call is refused, buffers or not

@@ -89,6 +89,19 @@ struct FftKeptSpectrum {
   const FftKernels* kernels = nullptr;  // the set whose order it has
 };
 
+// The operand and result digits of the last square, kept in the upper half
+// of spectrumB, for a square of the same digits cut at the same count with
+// the same kernels: that one is copied instead of computed. A run squares a
+// number that has stopped changing several times in a row (about one square
+// in thirty). The operand's digits are compared in full before the result
+// is used.
+struct FftKeptSquare {
+  std::int32_t len = 0;    // the operand's digits; 0: nothing kept
+  std::int32_t count = 0;  // the result's digits
+  const FftKernels* kernels = nullptr;
+  double margin = 0.0;  // the square's rounding margin
+};
+
 // Everything the engine keeps between calls; fft_engine.cpp holds the one
 // record and hands it to the other units. The buffers come from the
 // platform's local allocator, aligned to kFftBufferAlignment, and are null
@@ -115,6 +128,7 @@ struct FftEngineState {
   // them up to date even for callers that see the engine read-only.
   mutable FftKeptSpectrum keptWhole = {};
   mutable FftKeptSpectrum keptTail = {};
+  FftKeptSquare keptSquare = {};
   // The power-of-two runs of planTables are filled up to 2^filledLogPoints
   // points (-1: none), and the mixed sizes' runs whose bits are set (bit
   // FftMixedRunBit); ConvolveDigits fills more as transforms need them.
@@ -154,6 +168,12 @@ double ConvolveDigits(const FftEngineState& engine, ConvolutionWay way,
 // Room for the values of any product in the engine's buffers, free while a
 // convolution writes its values there.
 std::int32_t* FftValueScratch(const FftEngineState& engine);
+
+// Where the kept square's operand digits lie (its result's follow at
+// kFftKeptSquareResultAt), a part of the engine's buffers that no
+// convolution reaches.
+Digit* FftKeptSquareDigits(const FftEngineState& engine);
+inline constexpr std::int32_t kFftKeptSquareResultAt = kFftMaxPoints / 2;
 
 // ---- The kernels' fixed tables (fft_tables.cpp) ---------------------------
 

@@ -288,6 +288,52 @@ TEST_P(FftProductTest, RepeatedOperandsMatchTheOracle) {
   }
 }
 
+// The engine keeps the last square's operand and result and copies the
+// result for a square of the same digits at the same count and kernel set.
+// Squares that come back, or differ from the kept one in one digit, in
+// length or in count, or whose own operand the last one overwrote, must each
+// match the oracle; a copied square reports the margin of the one it copies,
+// and another kernel set computes its own.
+TEST_P(FftProductTest, RepeatedSquaresMatchTheOracle) {
+  std::mt19937 rng(37);
+  const Digits s = RandomDigits(&rng, 3000);
+  Digits oneDigitOff = s;
+  oneDigitOff[2999] = static_cast<Digit>(oneDigitOff[2999] == 9 ? 8 : 9);
+  const Digits shorter(s.begin(), s.end() - 1);
+  auto square = [](const Digits& a, std::int32_t maxOut, const char* what) {
+    ASSERT_EQ(EngineSquare(a, maxOut, 6000), OracleProduct(a, a, maxOut, 6000))
+        << what;
+  };
+  square(s, 3000, "first");
+  const double margin = FftLastRoundingMargin();
+  square(s, 3000, "again");
+  EXPECT_EQ(FftLastRoundingMargin(), margin);
+  square(oneDigitOff, 3000, "last digit off");
+  square(s, 3000, "back");
+  square(s, 5999, "another count");
+  square(shorter, 5999, "one digit shorter");
+  square(s, 5999, "back at that count");
+  EXPECT_EQ(FftUseKernelSet(FftKernelSet::kPortable), FftKernelSet::kPortable);
+  square(s, 5999, "another kernel set");
+  const double portableMargin = FftLastRoundingMargin();
+  square(shorter, 5999, "another kernel set, one digit shorter");
+  square(s, 5999, "another kernel set, back");
+  EXPECT_EQ(FftLastRoundingMargin(), portableMargin);
+  EXPECT_EQ(FftUseKernelSet(GetParam()), GetParam());
+  // Squared in place twice over: the second square's operand is the first
+  // one's result, in the kept operand's place.
+  Digits buffer(6000, kUntouched);
+  std::copy(s.begin(), s.end(), buffer.begin());
+  for (int round = 0; round < 2; ++round) {
+    const Digits before(buffer.begin(), buffer.begin() + 3000);
+    const Digits expected = OracleProduct(before, before, 3000, 6000);
+    ASSERT_TRUE(SquareUseFFT(buffer.data(), 3000, buffer.data(), 3000));
+    ASSERT_TRUE(std::equal(expected.begin(), expected.begin() + 3000,
+                           buffer.begin()))
+        << "round " << round;
+  }
+}
+
 TEST_P(FftProductTest, SquareIsTheProductWithItself) {
   std::mt19937 rng(3);
   std::vector<std::size_t> lengths;
