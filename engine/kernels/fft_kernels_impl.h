@@ -303,8 +303,8 @@ KERNEL_INLINE void StepButterfly(double* re, double* im, std::ptrdiff_t quarter,
                                  Cx<T> w3) {
   Quad<T> q;
   for (std::ptrdiff_t k = 0; k < 4; ++k) {
-    q.x[k] = Pinned(Cx<T>{Load<T>(re + k * quarter + j),
-                          Load<T>(im + k * quarter + j)});
+    q.x[k] = Pinned(
+        Cx<T>{Load<T>(re + k * quarter + j), Load<T>(im + k * quarter + j)});
   }
   if constexpr (kForward) {
     ForwardButterfly(q, w1, w2, w3);
@@ -344,10 +344,9 @@ void MemoryStep(FftSplit x, std::ptrdiff_t points, std::ptrdiff_t span,
     double* re = x.re + block;
     double* im = x.im + block;
     for (std::ptrdiff_t j = 0; j < quarter; j += kWidth<T>) {
-      StepButterfly<T, kForward>(re, im, quarter, j,
-                                 Pinned(StepRoot<T>(w, 1, j)),
-                                 Pinned(StepRoot<T>(w, 2, j)),
-                                 Pinned(StepRoot<T>(w, 3, j)));
+      StepButterfly<T, kForward>(
+          re, im, quarter, j, Pinned(StepRoot<T>(w, 1, j)),
+          Pinned(StepRoot<T>(w, 2, j)), Pinned(StepRoot<T>(w, 3, j)));
     }
   }
 }

@@ -328,8 +328,8 @@ TEST_P(FftProductTest, RepeatedSquaresMatchTheOracle) {
     const Digits before(buffer.begin(), buffer.begin() + 3000);
     const Digits expected = OracleProduct(before, before, 3000, 6000);
     ASSERT_TRUE(SquareUseFFT(buffer.data(), 3000, buffer.data(), 3000));
-    ASSERT_TRUE(std::equal(expected.begin(), expected.begin() + 3000,
-                           buffer.begin()))
+    ASSERT_TRUE(
+        std::equal(expected.begin(), expected.begin() + 3000, buffer.begin()))
         << "round " << round;
   }
 }
