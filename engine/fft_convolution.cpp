@@ -346,11 +346,9 @@ std::int32_t* FftValueScratch(const FftEngineState& engine) {
 }
 
 // The upper half of spectrumB: every split there starts at 0 and ends in
-// the lower half. A square's operand has at most half the largest size's
-// digits and its result fewer than all of them.
-static_assert(SplitDoubles(std::int64_t{1} << kFftMaxLogPoints) <=
-                  kFftMaxPoints,
-              "no split reaches the upper half of spectrumB");
+// the lower half (the largest spectrum fits in it, above). A square's
+// operand has at most half the largest size's digits and its result fewer
+// than all of them.
 static_assert(std::int64_t{kFftKeptSquareResultAt} + kFftMaxPoints <=
                   kFftMaxPoints * std::int64_t{sizeof(double)},
               "a kept square's digits fit in the upper half");
