@@ -9,10 +9,9 @@
 // processor times are printed as ratios to the yardstick replays'.
 //
 // The replay's operands change from call to call as in a run: the first
-// operand of a call has the same digits as an earlier one only where the run
-// multiplies the same digits again and the engine keeps them
-// (engine_calls.txt numbers them), so the engine reuses a transform or a
-// square exactly as often as in a run.
+// operand of a call has the same digits as an earlier one only where the
+// run's has (engine_calls.txt numbers them), so the engine reuses a
+// transform or a square exactly as often as in a run.
 //
 // The FFTW convolution of lenA and lenB digits (kept lean, so that it
 // measures FFTW rather than its glue): real-to-complex plans of the chosen

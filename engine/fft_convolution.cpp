@@ -1,6 +1,8 @@
 // The four ways to the exact convolution values.
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <span>
 
 #include "engine/fft_engine_internal.h"
 
@@ -192,30 +194,48 @@ struct FirstSpectrum {
   bool transform;
 };
 
-// A buffer whose upper half keeps a spectrum, and its record.
+// A place that keeps a spectrum of up to maxPoints points, `at` doubles into
+// its buffer, with the digits it was made from right after the largest one;
+// and its record.
 struct KeptRegion {
   FftComplex* buffer;
+  std::int64_t at;
+  std::int64_t maxPoints;
   FftKeptSpectrum* record;
 };
 
-// The upper half's spectrum of `points` points, and the kept digits after
-// the largest kept spectrum.
-FftSplit KeptSplit(FftComplex* buffer, std::int64_t points) {
-  return SplitOf(buffer, kFftMaxPoints, points);
+FftSplit KeptSplit(KeptRegion kept, std::int64_t points) {
+  return SplitOf(kept.buffer, kept.at, points);
 }
+constexpr std::int64_t KeptDigitsAt(std::int64_t at, std::int64_t maxPoints) {
+  return at + SplitDoubles(maxPoints);
+}
+Digit* KeptDigits(KeptRegion kept) {
+  // The buffers are raw storage from the local allocator, used as bytes.
+  return reinterpret_cast<Digit*>(reinterpret_cast<double*>(kept.buffer) +
+                                  KeptDigitsAt(kept.at, kept.maxPoints));
+}
+// In doubles, within a buffer's 2 * kFftMaxPoints: the upper half of
+// spectrumA and of work keep the largest kept spectrum and its operand's
+// digits (at most twice its points); the upper half of spectrumB keeps the
+// kept square, then one of half that size, on a cache line of its own.
 constexpr std::int64_t kKeptMaxPoints = std::int64_t{1} << kFftKeptMaxLogPoints;
-Digit* KeptDigits(FftComplex* buffer) {
-  const FftSplit largest = KeptSplit(buffer, kKeptMaxPoints);
-  return reinterpret_cast<Digit*>(largest.im + kKeptMaxPoints);
+constexpr std::int64_t KeptEnd(std::int64_t at, std::int64_t maxPoints) {
+  return KeptDigitsAt(at, maxPoints) +
+         2 * maxPoints / std::int64_t{sizeof(double)};
 }
-// In doubles: the lower half, the largest kept spectrum and the digits of
-// its operand (at most twice its points) within the buffer's
-// 2 * kFftMaxPoints; every smaller kept spectrum ends before those digits.
-static_assert(kFftMaxPoints + SplitDoubles(kKeptMaxPoints) +
-                      2 * kKeptMaxPoints / std::int64_t{sizeof(double)} <=
+constexpr std::int64_t kLineBytes = kFftBufferAlignment;
+constexpr std::int64_t kKeptBesideSquareAt =
+    kFftMaxPoints + (kFftKeptSquareBytes + kLineBytes - 1) / kLineBytes *
+                        kLineBytes / std::int64_t{sizeof(double)};
+static_assert(KeptEnd(kFftMaxPoints, kKeptMaxPoints) <=
                   2 * std::int64_t{kFftMaxPoints},
               "a kept spectrum and its digits fit in the upper half");
-static_assert(SplitDoubles(kSplitGapMaxPoints) <= SplitDoubles(kKeptMaxPoints),
+static_assert(KeptEnd(kKeptBesideSquareAt, kKeptMaxPoints / 2) <=
+                  2 * std::int64_t{kFftMaxPoints},
+              "a kept spectrum fits beside the kept square");
+static_assert(SplitDoubles(kSplitGapMaxPoints) <=
+                  SplitDoubles(kKeptMaxPoints / 2),
               "a smaller kept spectrum ends before the kept digits");
 // The whole way's spectrum of the largest size fills the lower half; a
 // wrapped tail's two spectra fill it at the largest kept size.
@@ -225,34 +245,83 @@ static_assert(SplitDoubles(std::int64_t{1} << kFftMaxLogPoints) <=
 static_assert(2 * SplitDoubles(kKeptMaxPoints) <= kFftMaxPoints,
               "a kept tail's two spectra fit in the lower half");
 
+// The regions whole spectra are kept in, and the tail's.
+std::array<KeptRegion, kFftKeptWholeCount> WholeRegions(
+    const FftEngineState& engine) {
+  return {
+      {{engine.spectrumA, kFftMaxPoints, kKeptMaxPoints, &engine.keptWhole[0]},
+       {engine.spectrumB, kKeptBesideSquareAt, kKeptMaxPoints / 2,
+        &engine.keptWhole[1]}}};
+}
+KeptRegion TailRegion(const FftEngineState& engine) {
+  return {engine.work, kFftMaxPoints, kKeptMaxPoints, &engine.keptTail};
+}
+
+// The kept regions a product looks in, and which of them it used last.
+struct KeptRegions {
+  std::span<const KeptRegion> regions;
+  std::int32_t* newest;
+};
+
 bool IsKept(const FftEngineState& engine, KeptRegion kept, const Digit* digits,
             std::int32_t len, std::int64_t points) {
   const FftKeptSpectrum& record = *kept.record;
   return record.points == points && record.len == len &&
          record.kernels == engine.kernels &&
-         std::equal(digits, digits + len, KeptDigits(kept.buffer));
+         std::equal(digits, digits + len, KeptDigits(kept));
+}
+
+// The region that keeps the digits at `points` points, or -1.
+std::int32_t RegionKeeping(const FftEngineState& engine, KeptRegions kept,
+                           const Digit* digits, std::int32_t len,
+                           std::int64_t points) {
+  for (std::size_t r = 0; r < kept.regions.size(); ++r) {
+    if (IsKept(engine, kept.regions[r], digits, len, points)) {
+      return static_cast<std::int32_t>(r);
+    }
+  }
+  return -1;
+}
+
+// The region a new spectrum of `points` points goes to: one that holds it
+// other than the one used last, else that one; -1 when none holds it.
+std::int32_t RegionToKeepIn(KeptRegions kept, std::int64_t points) {
+  std::int32_t chosen = -1;
+  for (std::size_t r = 0; r < kept.regions.size(); ++r) {
+    if (points > kept.regions[r].maxPoints) continue;
+    chosen = static_cast<std::int32_t>(r);
+    if (chosen != *kept.newest) break;
+  }
+  return chosen;
 }
 
 // Picks where the first operand's spectrum comes from for a product whose
-// operands are transformed at `points` points: the kept one when a has
-// its digits, or b has (then a and b trade places, which changes no exact
-// value); else a fresh one, in the kept region when it fits (recorded as
+// operands are transformed at `points` points: a kept one when a has its
+// digits, or b has (then a and b trade places, which changes no exact
+// value); else a fresh one, in a kept region when one holds it (recorded as
 // kept from now on), otherwise in first.
-FirstSpectrum PlaceFirstSpectrum(const FftEngineState& engine, KeptRegion kept,
+FirstSpectrum PlaceFirstSpectrum(const FftEngineState& engine, KeptRegions kept,
                                  const Digit** a, std::int32_t* lenA,
                                  const Digit** b, std::int32_t* lenB,
                                  std::int64_t points, FftSplit first) {
-  if (points > kKeptMaxPoints) return {first, true};
-  const FftSplit region = KeptSplit(kept.buffer, points);
-  if (IsKept(engine, kept, *a, *lenA, points)) return {region, false};
-  if (IsKept(engine, kept, *b, *lenB, points)) {
-    std::swap(*a, *b);
-    std::swap(*lenA, *lenB);
-    return {region, false};
+  std::int32_t r = RegionKeeping(engine, kept, *a, *lenA, points);
+  if (r < 0) {
+    r = RegionKeeping(engine, kept, *b, *lenB, points);
+    if (r >= 0) {
+      std::swap(*a, *b);
+      std::swap(*lenA, *lenB);
+    }
   }
-  std::copy(*a, *a + *lenA, KeptDigits(kept.buffer));
-  *kept.record = {static_cast<std::int32_t>(points), *lenA, engine.kernels};
-  return {region, true};
+  const bool transform = r < 0;
+  if (transform) r = RegionToKeepIn(kept, points);
+  if (r < 0) return {first, true};
+  const KeptRegion region = kept.regions[static_cast<std::size_t>(r)];
+  *kept.newest = r;
+  if (transform) {
+    std::copy(*a, *a + *lenA, KeptDigits(region));
+    *region.record = {static_cast<std::int32_t>(points), *lenA, engine.kernels};
+  }
+  return {KeptSplit(region, points), transform};
 }
 
 // The forward transform of len digits at a size of either kind into x, and
@@ -285,7 +354,7 @@ double ConvolveAt(const FftEngineState& engine, FftSize size,
 // product, into values[0..count). a's spectrum goes to first or comes from
 // the kept region; b's goes to second, and the product takes its place
 // there. first is dead once multiplied, so values may lie there.
-double WholeTransform(const FftEngineState& engine, KeptRegion kept,
+double WholeTransform(const FftEngineState& engine, KeptRegions kept,
                       const Digit* a, std::int32_t lenA, const Digit* b,
                       std::int32_t lenB, bool square, FftSize size,
                       FftSplit first, FftSplit second, std::int32_t count,
@@ -349,7 +418,7 @@ std::int32_t* FftValueScratch(const FftEngineState& engine) {
 // the lower half (the largest spectrum fits in it, above). A square's
 // operand has at most half the largest size's digits and its result fewer
 // than all of them.
-static_assert(std::int64_t{kFftKeptSquareResultAt} + kFftMaxPoints <=
+static_assert(kFftKeptSquareBytes <=
                   kFftMaxPoints * std::int64_t{sizeof(double)},
               "a kept square's digits fit in the upper half");
 Digit* FftKeptSquareDigits(const FftEngineState& engine) {
@@ -361,8 +430,12 @@ double ConvolveDigits(const FftEngineState& engine, ConvolutionWay way,
                       const Digit* a, std::int32_t lenA, const Digit* b,
                       std::int32_t lenB, bool square, std::int32_t count,
                       std::int32_t* values) {
-  const KeptRegion keptWhole = {engine.spectrumA, &engine.keptWhole};
-  const KeptRegion keptTail = {engine.work, &engine.keptTail};
+  const std::array<KeptRegion, kFftKeptWholeCount> wholeRegions =
+      WholeRegions(engine);
+  const KeptRegions keptWhole = {wholeRegions, &engine.keptWholeNewest};
+  const KeptRegion tailRegion = TailRegion(engine);
+  std::int32_t tailNewest = 0;
+  const KeptRegions keptTail = {{&tailRegion, 1}, &tailNewest};
   const std::int64_t full = std::int64_t{lenA} + lenB - 1;
   const WrappedSizes wrapped = WrappedSizesFor(lenA, lenB, count);
   if (way == ConvolutionWay::kWrapped && wrapped.cut.odd == 0) {

@@ -84,6 +84,14 @@ const FftKernelSetEntry* EntryOf(FftKernelSet set) {
   return nullptr;
 }
 
+// Nothing kept is valid any more: the buffers are new or gone.
+void ForgetEverythingKept() {
+  for (FftKeptSpectrum& kept : gEngine.keptWhole) kept = {};
+  gEngine.keptWholeNewest = 0;
+  gEngine.keptTail = {};
+  gEngine.keptSquare = {};
+}
+
 // True when the kept square is the square of a's len digits cut at count
 // with the kernels in use; its result is then copied into out.
 bool CopyKeptSquare(const Digit* a, std::int32_t len, std::int32_t count,
@@ -171,9 +179,7 @@ bool InitFftTables() {
   gEngine.twiddles = AlignedBuffer<FftComplex>(gBlocks.twiddles);
   gEngine.work = AlignedBuffer<FftComplex>(gBlocks.work);
   gEngine.planTables = AlignedBuffer<double>(gBlocks.planTables);
-  gEngine.keptWhole = {};
-  gEngine.keptTail = {};
-  gEngine.keptSquare = {};
+  ForgetEverythingKept();
   FillTwiddles(gEngine.twiddles);
   BuildFftFixedTables(gEngine.planTables, &gEngine.tables);
   gEngine.filledLogPoints = -1;
@@ -199,9 +205,7 @@ void ReleaseFftTables() {
   gEngine.work = nullptr;
   gEngine.planTables = nullptr;
   gEngine.tables = {};
-  gEngine.keptWhole = {};
-  gEngine.keptTail = {};
-  gEngine.keptSquare = {};
+  ForgetEverythingKept();
   gEngine.filledLogPoints = -1;
   gEngine.filledMixed = 0;
   gEngine.maxSize = 0;  // every later call is refused, buffers or not

@@ -73,16 +73,21 @@ inline constexpr FftKernelSetEntry kFftKernelSetTable[] = {
 // line, so that no vector load straddles two lines.
 inline constexpr std::size_t kFftBufferAlignment = 64;
 
-// The forward spectrum of a product's first operand, kept in the upper half
-// of spectrumA, and that of its tail product's first operand (the wrapped
-// way), kept in the upper half of work, for the next product with the same
-// digits at the same size, such as a divisor that the steps of a division
-// multiply again and again. No transform reaches those halves but the tail
-// product's at the largest size, which ends what work keeps. The digits a
-// spectrum was made from are kept beside it and compared in full before it
-// is used, so a spectrum is reused only for exactly the same operand.
-// Transforms of up to kFftKeptMaxLogPoints points are kept.
+// The forward spectra of products' first operands, kept for the next
+// product with the same digits at the same size: two for the whole product
+// (or the wrapped way's cut transform), in the upper halves of spectrumA and
+// spectrumB, and one for the wrapped way's tail product, in the upper half
+// of work. Two whole ones serve a division's divisor, which its steps
+// multiply again and again, beside the numerator, which the divisions of a
+// square root multiply once each: a product that finds neither operand kept
+// keeps its first one in place of the one used longer ago. No transform
+// reaches those halves but the tail product's at the largest size, which
+// ends what work keeps. The digits a spectrum was made from are kept beside
+// it and compared in full before it is used, so a spectrum is reused only
+// for exactly the same operand. Transforms of up to kFftKeptMaxLogPoints
+// points are kept, and in spectrumB, beside the kept square, of half that.
 inline constexpr std::int32_t kFftKeptMaxLogPoints = kFftMaxLogPoints - 1;
+inline constexpr std::int32_t kFftKeptWholeCount = 2;
 struct FftKeptSpectrum {
   std::int32_t points = 0;              // complex points; 0: nothing kept
   std::int32_t len = 0;                 // digits it was made from
@@ -110,6 +115,8 @@ struct FftEngineState {
   FftComplex* spectrumA = nullptr;  // kFftMaxPoints values (2 MiB): scratch
                                     // below, a kept spectrum above
   FftComplex* spectrumB = nullptr;  // kFftMaxPoints values (2 MiB): scratch
+                                    // below, the kept square and a kept
+                                    // spectrum above
   FftComplex* twiddles = nullptr;   // kFftTwiddleCount values (1 MiB): entry
                                     // i is (cos, sin) of i times pi/65536
   FftComplex* work = nullptr;       // kFftMaxPoints values (2 MiB): scratch
@@ -126,7 +133,8 @@ struct FftEngineState {
   double lastMargin = 0.0;
   // What the upper halves of spectrumA and work hold. ConvolveDigits keeps
   // them up to date even for callers that see the engine read-only.
-  mutable FftKeptSpectrum keptWhole = {};
+  mutable FftKeptSpectrum keptWhole[kFftKeptWholeCount] = {};
+  mutable std::int32_t keptWholeNewest = 0;  // the one used last
   mutable FftKeptSpectrum keptTail = {};
   FftKeptSquare keptSquare = {};
   // The power-of-two runs of planTables are filled up to 2^filledLogPoints
@@ -174,6 +182,10 @@ std::int32_t* FftValueScratch(const FftEngineState& engine);
 // convolution reaches.
 Digit* FftKeptSquareDigits(const FftEngineState& engine);
 inline constexpr std::int32_t kFftKeptSquareResultAt = kFftMaxPoints / 2;
+// The bytes the kept square takes there: its result has fewer digits than
+// the largest transform's real values.
+inline constexpr std::int64_t kFftKeptSquareBytes =
+    std::int64_t{kFftKeptSquareResultAt} + kFftMaxPoints;
 
 // ---- The kernels' fixed tables (fft_tables.cpp) ---------------------------
 

@@ -67,7 +67,10 @@ LongNumber DivideNumbers(const LongNumber& n, const LongNumber& d) {
   for (int step = 0; step < kNewtonSteps; ++step) NewtonStep(x, d);
 
   {
-    const LongNumber quotient = MultiplyNumbers(x, n);
+    // The numerator first: the engine keeps a product's first operand's
+    // transform when it finds neither kept, and the divisions of a square
+    // root share their numerator.
+    const LongNumber quotient = MultiplyNumbers(n, x);
     AssignNumber(x, quotient);
   }
   scratch.Release();

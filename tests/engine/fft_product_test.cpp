@@ -229,14 +229,16 @@ TEST_P(FftProductTest, OutputMayBeEitherInput) {
       std::equal(expected.begin(), expected.begin() + 2999, square.begin()));
 }
 
-// The engine keeps the spectrum of a product's first operand and reuses it
-// for an operand with the same digits at the same size. A run of products
-// in which one operand comes back, in either place, between others that
-// differ from it in one digit, in length, in size, by a square in between,
-// or by a change of kernel set, must each match the oracle.
+// The engine keeps the spectra of two products' first operands and reuses
+// them for an operand with the same digits at the same size. A run of
+// products in which one operand comes back, in either place, between others
+// that differ from it in one digit, in length, in size, by a square in
+// between, or by a change of kernel set, and in which a second one comes and
+// goes beside it, must each match the oracle.
 TEST_P(FftProductTest, RepeatedOperandsMatchTheOracle) {
   std::mt19937 rng(31);
   const Digits d = RandomDigits(&rng, 3000);
+  const Digits n = RandomDigits(&rng, 3000), e = RandomDigits(&rng, 3000);
   Digits oneDigitOff = d;
   oneDigitOff[1234] = static_cast<Digit>(oneDigitOff[1234] == 9 ? 8 : 9);
   const Digits shorter(d.begin(), d.end() - 1);
@@ -257,6 +259,12 @@ TEST_P(FftProductTest, RepeatedOperandsMatchTheOracle) {
       {&shorter, &x, 3000, false, "one digit shorter"},
       {&d, &y, 5996, false, "d at the full product's size"},
       {&d, &x, 3000, false, "d cut again"},
+      {&n, &x, 3000, false, "n kept beside d"},
+      {&d, &y, 3000, false, "d beside n"},
+      {&y, &n, 3000, false, "n second"},
+      {&e, &x, 3000, false, "e in place of d, used longer ago"},
+      {&n, &y, 3000, false, "n kept through e"},
+      {&d, &x, 3000, false, "d back after e replaced it"},
       {&d, &y, 3000, true, "d after the kernel set changed"},
   };
   for (const Step& step : steps) {
