@@ -1,5 +1,5 @@
 // The carry walk on eight-lane vectors, built with AVX2 enabled; used only
-// with the wider kernel sets, whose processors all have it.
+// with the widest kernel set, whose processors all have it.
 #define CARRY_WALK_LANES 8
 #define CARRY_WALK_NAME CarryWalkAvx2
 #define CARRY_WALK_NAMESPACE carry_walk_avx2

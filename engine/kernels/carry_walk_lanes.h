@@ -51,10 +51,12 @@ using PairLanes = std::int64_t __attribute__((vector_size(kVectorBytes)));
 using ShortLanes = std::int16_t __attribute__((vector_size(kVectorBytes)));
 using ByteLanes = std::int8_t __attribute__((vector_size(kVectorBytes)));
 
-// Sixteen stretches in as many vectors as that takes, enough independent
-// carry chains to hide the latency of a step. kBlock positions of each are
-// read and written at a time: eight digits make one 64-bit store.
-constexpr std::int32_t kStretches = 16;
+// Thirty-two stretches in as many vectors as that takes, walked a block at a
+// time by all of them at once, each step of every vector before the next
+// step of any: enough independent carry chains to hide the latency of a
+// step (a conversion, a product and a conversion back). kBlock positions of
+// each are read and written at a time: eight digits make one 64-bit store.
+constexpr std::int32_t kStretches = 32;
 constexpr std::int32_t kGroups = kStretches / kLanes;
 constexpr std::int32_t kBlock = 8;
 static_assert(kBlock % kLanes == 0);
@@ -253,33 +255,44 @@ struct Lanes {
   UintLanes range;
 };
 
-// Walks positions [at, at + kBlock) of kLanes stretches, row[l] holding
-// stretch l's values and out[l] its digits, from the top down; keeps the
-// digits when kKeep.
+// Walks positions [at, at + kBlock) of every stretch, row[i] holding
+// stretch i's values and out[i] its digits, from the top down; keeps the
+// digits when kKeep. lanes[g] holds the carries of stretches g*kLanes on.
 template <bool kKeep>
-KERNEL_INLINE void WalkBlock(const std::int32_t* const* row, Digit* const* out,
-                             std::int32_t at, Lanes* lanes) {
+KERNEL_INLINE void WalkBlocks(const std::int32_t* const* row, Digit* const* out,
+                              std::int32_t at, Lanes* lanes) {
   // Local copies stay in registers: the loads below might alias *lanes.
-  UintLanes range = lanes->range;
-  IntLanes carry = lanes->carry;
-  IntLanes column[kBlock];
-  for (std::int32_t k = 0; k < kBlock; k += kLanes) {
-    for (std::int32_t l = 0; l < kLanes; ++l) {
-      column[k + l] = LoadLanes(row[l] + at + k);
-      range |= (UintLanes)column[k + l] + std::uint32_t{kLaneValueBound};
+  UintLanes range[kGroups];
+  IntLanes carry[kGroups];
+  IntLanes column[kGroups][kBlock];
+  for (std::int32_t g = 0; g < kGroups; ++g) {
+    range[g] = lanes[g].range;
+    carry[g] = lanes[g].carry;
+    for (std::int32_t k = 0; k < kBlock; k += kLanes) {
+      for (std::int32_t l = 0; l < kLanes; ++l) {
+        const IntLanes values = LoadLanes(row[g * kLanes + l] + at + k);
+        column[g][k + l] = values;
+        range[g] |= (UintLanes)values + std::uint32_t{kLaneValueBound};
+      }
+      Transpose(column[g] + k);
     }
-    Transpose(column + k);
   }
-  IntLanes digit[kBlock];
+  IntLanes digit[kGroups][kBlock];
   for (std::int32_t j = kBlock - 1; j >= 0; --j) {
-    digit[j] = StepLanes(column[j], &carry);
+    for (std::int32_t g = 0; g < kGroups; ++g) {
+      digit[g][j] = StepLanes(column[g][j], &carry[g]);
+    }
   }
-  lanes->range = range;
-  lanes->carry = carry;
-  if constexpr (kKeep) {
-    Digit* blockOut[kLanes];
-    for (std::int32_t l = 0; l < kLanes; ++l) blockOut[l] = out[l] + at;
-    StoreTurned(digit, blockOut);
+  for (std::int32_t g = 0; g < kGroups; ++g) {
+    lanes[g].range = range[g];
+    lanes[g].carry = carry[g];
+    if constexpr (kKeep) {
+      Digit* blockOut[kLanes];
+      for (std::int32_t l = 0; l < kLanes; ++l) {
+        blockOut[l] = out[g * kLanes + l] + at;
+      }
+      StoreTurned(digit[g], blockOut);
+    }
   }
 }
 
@@ -312,15 +325,12 @@ struct Stretches {
 // after it, walked from 0, which begin the next stretch. The last stretch
 // walks zeros: its carry is truly 0.
 void GuessCarries(const Stretches& s, Lanes* lanes) {
+  const std::int32_t* row[kStretches];
+  for (std::ptrdiff_t i = 0; i < kStretches; ++i) {
+    row[i] = i + 1 < kStretches ? s.values + (i + 1) * s.length : kZeros;
+  }
   for (std::int32_t at = kGuessPositions - kBlock; at >= 0; at -= kBlock) {
-    for (std::ptrdiff_t g = 0; g < kGroups; ++g) {
-      const std::int32_t* row[kLanes];
-      for (std::ptrdiff_t l = 0; l < kLanes; ++l) {
-        const std::ptrdiff_t next = g * kLanes + l + 1;
-        row[l] = next < kStretches ? s.values + next * s.length : kZeros;
-      }
-      WalkBlock<false>(row, nullptr, at, &lanes[g]);
-    }
+    WalkBlocks<false>(row, nullptr, at, lanes);
   }
 }
 
@@ -333,9 +343,7 @@ void WalkStretches(const Stretches& s, Lanes* lanes) {
     out[i] = s.out + i * s.length;
   }
   for (std::int32_t at = s.length - kBlock; at >= 0; at -= kBlock) {
-    for (std::ptrdiff_t g = 0; g < kGroups; ++g) {
-      WalkBlock<true>(row + g * kLanes, out + g * kLanes, at, &lanes[g]);
-    }
+    WalkBlocks<true>(row, out, at, lanes);
   }
 }
 

@@ -193,7 +193,28 @@ void PutCarryRun(Values* values, std::size_t low, std::size_t high,
   (*values)[high] = value + value / 9;
 }
 
-class CarryWalkTest : public KernelSetTest {};
+// Every carry walk this build has (the kernel sets share them), each run
+// where the processor has what it was built for.
+struct CarryWalkEntry {
+  const char* name;
+  void (*walk)(const std::int32_t* values, std::int32_t count, Digit* out);
+  bool (*processorRuns)();
+};
+const CarryWalkEntry kCarryWalks[] = {
+    {"FourLanes", CarryWalkPortable, ProcessorRunsPortable},
+#if DF_FFT_X86_KERNELS
+    {"EightLanes", CarryWalkAvx2, ProcessorRunsAvx2Fma},
+#endif
+};
+
+class CarryWalkTest : public testing::TestWithParam<CarryWalkEntry> {
+ protected:
+  void SetUp() override {
+    if (!GetParam().processorRuns()) {
+      GTEST_SKIP() << GetParam().name << " not available here";
+    }
+  }
+};
 
 // The walk's stretches start from guessed carries and run side by side as
 // vector lanes, whose division is exact only for values of moderate size.
@@ -207,8 +228,8 @@ class CarryWalkTest : public KernelSetTest {};
 TEST_P(CarryWalkTest, MatchesThePlainWalk) {
   std::mt19937 rng(7);
   std::vector<Values> inputs;
-  for (std::int32_t count :
-       {1, 2, 7, 511, 512, 513, 639, 640, 1000, 10000, 10239, 131071}) {
+  for (std::int32_t count : {1, 2, 7, 511, 512, 513, 1023, 1024, 1025, 1279,
+                             1280, 10000, 10239, 131071}) {
     for (std::int32_t magnitude :
          {9, 1000, 6553600, (1 << 23) - 1, 1 << 24, 1 << 30}) {
       std::uniform_int_distribution<std::int32_t> value(-magnitude, magnitude);
@@ -240,8 +261,8 @@ TEST_P(CarryWalkTest, MatchesThePlainWalk) {
 
   for (const Values& values : inputs) {
     Digits out(values.size() + 1, 0x55);
-    FftEngineView().kernels->carryWalk(
-        values.data(), static_cast<std::int32_t>(values.size()), out.data());
+    GetParam().walk(values.data(), static_cast<std::int32_t>(values.size()),
+                    out.data());
     const Digits expected = PlainWalk(values);
     ASSERT_TRUE(std::equal(expected.begin(), expected.end(), out.begin()))
         << values.size() << " values from " << values.front();
@@ -252,8 +273,10 @@ TEST_P(CarryWalkTest, MatchesThePlainWalk) {
 INSTANTIATE_TEST_SUITE_P(KernelSets, EnginePathsTest,
                          testing::ValuesIn(KernelSetsOfThisBuild()),
                          KernelSetParamName);
-INSTANTIATE_TEST_SUITE_P(KernelSets, CarryWalkTest,
-                         testing::ValuesIn(KernelSetsOfThisBuild()),
-                         KernelSetParamName);
+INSTANTIATE_TEST_SUITE_P(
+    Walks, CarryWalkTest, testing::ValuesIn(kCarryWalks),
+    [](const testing::TestParamInfo<CarryWalkEntry>& info) {
+      return std::string(info.param.name);
+    });
 
 }  // namespace
