@@ -31,8 +31,8 @@
 // ---- The kernel sets -------------------------------------------------------
 
 // Whether the processor has what a set's units were built for: the x86-64
-// sets need FMA and AVX2 (the eight-lane carry walk of both is built for
-// AVX2), the widest one AVX-512F besides.
+// sets need FMA and AVX2, the widest one AVX-512F besides (its eight-lane
+// carry walk is built for AVX2).
 #if DF_FFT_X86_KERNELS
 inline bool ProcessorRunsAvx2Fma() {
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
