@@ -131,7 +131,8 @@ struct FftEngineState {
   const FftKernels* kernels = &kFftKernelsPortable;
   // The rounding margin of the last product or square.
   double lastMargin = 0.0;
-  // What the upper halves of spectrumA and work hold. ConvolveDigits keeps
+  // What the upper halves of spectrumA, spectrumB and work hold (the kept
+  // square, below, the engine keeps itself). ConvolveDigits keeps
   // them up to date even for callers that see the engine read-only.
   mutable FftKeptSpectrum keptWhole[kFftKeptWholeCount] = {};
   mutable std::int32_t keptWholeNewest = 0;  // the one used last
