@@ -417,10 +417,8 @@ std::int32_t* FftValueScratch(const FftEngineState& engine) {
 // The upper half of spectrumB: every split there starts at 0 and ends in
 // the lower half (the largest spectrum fits in it, above). A square's
 // operand has at most half the largest size's digits and its result fewer
-// than all of them.
-static_assert(kFftKeptSquareBytes <=
-                  kFftMaxPoints * std::int64_t{sizeof(double)},
-              "a kept square's digits fit in the upper half");
+// than all of them; the kept spectrum after them ends within the buffer
+// (asserted with the kept regions).
 Digit* FftKeptSquareDigits(const FftEngineState& engine) {
   return reinterpret_cast<Digit*>(reinterpret_cast<double*>(engine.spectrumB) +
                                   kFftMaxPoints);

@@ -110,7 +110,8 @@ bool CopyKeptSquare(const Digit* a, std::int32_t len, std::int32_t count,
 
 // Convolves, or writes zeros when an operand is empty, then walks the
 // carries into out with the walk of the kernel set in use. A square keeps
-// its operand and result, and one of the kept digits is copied instead.
+// its operand and result, and a square of the kept operand copies that
+// result instead.
 void Product(const Digit* a, std::int32_t lenA, const Digit* b,
              std::int32_t lenB, bool square, std::int32_t count, Digit* out) {
   const bool keep = square && lenA > 0;
