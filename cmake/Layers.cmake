@@ -8,6 +8,8 @@
 # include that reaches a layer it does not stand on names a file that is not
 # there, so it fails to compile instead of waiting for a reviewer.
 
+include(${CMAKE_CURRENT_LIST_DIR}/Warnings.cmake)
+
 set(DF_LAYER_LIST ${CMAKE_CURRENT_LIST_DIR}/layers.txt)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${DF_LAYER_LIST})
 
@@ -81,6 +83,7 @@ function(df_add_layer target)
     endif()
   endforeach()
   add_library(${target} STATIC ${ARG_SOURCES})
+  df_target_warnings(${target})
   target_include_directories(${target} PUBLIC ${tree})
   get_property(below GLOBAL PROPERTY DF_LAYER_BELOW_${ARG_FOLDER})
   foreach(lower IN LISTS below)
