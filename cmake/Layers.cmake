@@ -7,6 +7,10 @@
 # exactly those source folders, and that tree is its only include path; an
 # include that reaches a layer it does not stand on names a file that is not
 # there, so it fails to compile instead of waiting for a reviewer.
+#
+# The links must be real: a copy of a folder would let a build compile headers
+# that no longer match their sources, so a build folder that cannot hold
+# symbolic links stops the configuration instead.
 
 include(${CMAKE_CURRENT_LIST_DIR}/Warnings.cmake)
 
@@ -79,7 +83,14 @@ function(df_add_layer target)
       get_filename_component(parent ${tree}/${folder} DIRECTORY)
       file(MAKE_DIRECTORY ${parent})
       file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${tree}/${folder}
-           SYMBOLIC COPY_ON_ERROR)
+           RESULT linked SYMBOLIC)
+      if(NOT linked EQUAL 0)
+        message(FATAL_ERROR "cannot make the symbolic link ${tree}/${folder} "
+          "to ${PROJECT_SOURCE_DIR}/${folder} (${linked}). Each layer's "
+          "include tree is made of links to the source folders: put the "
+          "build folder on a file system that holds symbolic links and, on "
+          "Windows, configure as a user allowed to create them.")
+      endif()
     endif()
   endforeach()
   add_library(${target} STATIC ${ARG_SOURCES})
