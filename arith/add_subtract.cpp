@@ -7,8 +7,10 @@
 #include <algorithm>
 
 #include "arith/block_cursor.h"
+#include "arith/block_size.h"
 #include "arith/block_walk.h"
 #include "arith/result_frame.h"
+#include "arith/run_transfer.h"
 #include "arith/run_walk.h"
 #include "diagnostics/diag_log.h"
 

@@ -1,52 +1,26 @@
-// The carry walk of one block of a digit-wise operation (adding, subtracting,
-// doubling): position k, from 0 (the least significant) up, takes the value
-// of its operands plus the carry from position k-1, keeps v - 10*trunc(v/10)
-// and carries trunc(v/10) on. Truncating toward zero keeps the digit's sign
-// that of v.
+// The carry walk of one 100-position block of a digit-wise operation (adding,
+// subtracting, doubling), its step that of arith/carry_propagation.h: in four
+// stretches side by side, and in vector passes over all positions at once.
 #pragma once
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 
-#include "arith/result_frame.h"
+#include "arith/block_size.h"
+#include "arith/carry_propagation.h"
 #include "storage/digit.h"
-
-// The digit and carry of each v = value + carry, indexed by v's byte: one
-// load instead of a division on the walk's path.
-struct DigitAndCarry {
-  Digit digit;
-  Digit carry;
-};
-inline constexpr auto kDigitAndCarry = [] {
-  std::array<DigitAndCarry, 256> table{};
-  for (int byte = 0; byte < 256; ++byte) {
-    const auto v = static_cast<Digit>(byte);
-    const auto q = static_cast<Digit>(v / 10);
-    table[byte] = {static_cast<Digit>(v - 10 * q), q};
-  }
-  return table;
-}();
-
-// One position: v = value + carry as a digit; writes its digit
-// v - 10*trunc(v/10) and returns the carry trunc(v/10) onward.
-inline Digit WalkDigit(int value, Digit carry, Digit* digit) {
-  const DigitAndCarry& entry =
-      kDigitAndCarry[static_cast<std::uint8_t>(value + carry)];
-  *digit = entry.digit;
-  return entry.carry;
-}
 
 // Walks the kBlockDigits positions of a block into out, position k taking
 // valueAt(k) (an int from the operands, which out must not overlap) and the
 // carry into position 0 given; returns the carry out of the last position.
 //
-// A single walk waits on every position's division, so the block runs as
-// four stretches side by side. Each stretch above the first starts from the
-// carry that the positions just below it give when walked from 0; a carry
-// rarely travels that far. Once the stretch below is done its true carry is
-// known, and a stretch whose guess differs is walked again from it, so the
-// digits and the carry out are those of the single walk.
+// A single walk waits on every position's step, so the block runs as four
+// stretches side by side, by speculative carry propagation
+// (arith/carry_propagation.h): each stretch above the first starts from the
+// carry that the kGuessPositions positions just below it give when walked
+// from 0, and a stretch whose guess differs from the true carry out of the
+// stretch below is walked again whole from it.
 template <typename ValueAt>
 Digit WalkBlock(ValueAt valueAt, Digit carry, Digit* out) {
   constexpr std::uint32_t kStretches = 4;
@@ -90,7 +64,8 @@ Digit WalkBlock(ValueAt valueAt, Digit carry, Digit* out) {
 // reached them everywhere: the recurrence from the carry into position 0 has
 // only one solution. Carries seldom travel more than a few positions, so a
 // few passes settle a block; a block that has not settled after
-// kMostCarryPasses is walked one position at a time instead.
+// kMostCarryPasses, or one beyond the lane bounds (arith/carry_propagation.h),
+// is walked by WalkBlock instead.
 
 // Lanes of the vector walk: the block padded to a whole number of 16-byte
 // vectors, so that the loops need no scalar remainder. Padding lanes hold
@@ -98,28 +73,6 @@ Digit WalkBlock(ValueAt valueAt, Digit carry, Digit* out) {
 inline constexpr std::uint32_t kWalkLanes = 112;
 inline constexpr int kMostCarryPasses = 6;
 using WalkLanes = std::array<Digit, kWalkLanes>;
-
-// The vector passes take values of at most kLaneValueBound in magnitude and a
-// carry into position 0 of at most kLaneCarryBound: carries then stay within
-// -2..2, every v = value + carry within -22..22, and trunc(v/10) is a count of
-// compares, which vectorise on bytes. A block beyond either bound (never one
-// of digits in -10..10, nor one after it) is walked one position at a time:
-// a block of larger values can pass on a carry up to 12.
-inline constexpr int kLaneValueBound = 20;
-inline constexpr int kLaneCarryBound = 2;
-
-// trunc(v/10) for |v| <= 29.
-constexpr Digit SmallTruncatedTenth(Digit v) {
-  return static_cast<Digit>((v > 9) + (v > 19) - (v < -9) - (v < -19));
-}
-inline constexpr bool kSmallTruncatedTenthExact = [] {
-  for (int v = -29; v <= 29; ++v) {
-    if (SmallTruncatedTenth(static_cast<Digit>(v)) != v / 10) return false;
-  }
-  return true;
-}();
-static_assert(kSmallTruncatedTenthExact);
-
 using WalkCarries = std::array<Digit, kWalkLanes + 1>;
 
 // True when every value is within kLaneValueBound and the carry within

@@ -8,8 +8,10 @@
 #include <cstddef>
 
 #include "arith/block_cursor.h"
+#include "arith/block_size.h"
 #include "arith/block_walk.h"
 #include "arith/result_frame.h"
+#include "arith/run_transfer.h"
 #include "arith/run_walk.h"
 #include "storage/digit_reversal.h"
 

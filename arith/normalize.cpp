@@ -2,16 +2,18 @@
 #include "arith/normalize.h"
 
 #include "arith/block_cursor.h"
+#include "arith/block_size.h"
 #include "arith/sign_probes.h"
 #include "storage/work_pool.h"
 
 namespace {
 
 // Rewrites one block (index 0 its least significant position) with the carry
-// of the less significant blocks, and returns the carry for the next one. With
-// a number not negative each position becomes (digit + carry) floor-divided
-// by 10; for a negative one, (carry - digit), the digit-wise negation with
-// borrows.
+// of the less significant blocks, and returns the carry for the next one.
+// Each position takes v = digit + carry for a number not negative, and
+// v = carry - digit (the digit-wise negation, with borrows) for a negative
+// one; it keeps the remainder of v floor-divided by 10, a digit in 0..9, and
+// the quotient is the carry into the next position.
 Digit PropagateCarryBlock(Digit* block, NumberSign sign, Digit carry) {
   Digit c = carry;
   for (std::uint32_t k = 0; k < kBlockDigits; ++k) {

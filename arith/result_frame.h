@@ -12,9 +12,7 @@
 
 #include "diagnostics/log_messages.h"
 #include "storage/long_number.h"
-
-// Positions per block: the digit walks move 100 positions at a time.
-inline constexpr std::uint32_t kBlockDigits = kSmallSlotBytes;
+#include "storage/work_pool.h"
 
 struct ResultFrame {
   ScratchBlock bufferA;
@@ -39,10 +37,4 @@ template <typename Walk>
   if (!OpenResultFrame(slotMessage, &frame)) return LongNumber{};
   walk(frame.bufferA.Get(), frame.bufferB.Get(), frame.working);
   return CloseResultFrame(&frame);
-}
-
-// Number of 100-position blocks that hold count digits.
-inline std::uint32_t BlockCount(std::uint32_t count) {
-  return static_cast<std::uint32_t>((std::uint64_t{count} + kBlockDigits - 1) /
-                                    kBlockDigits);
 }

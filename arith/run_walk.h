@@ -3,16 +3,17 @@
 // blocks one after another, without a transfer, a copy or a series of carry
 // passes per block.
 //
-// Every lane's carry out is first guessed two positions deep, in one pass
-// over all lanes: lane i walked from the carry lane i-1 gives when walked
-// from zero. A second pass walks every lane from the guess out of the lane
-// below and flags a mismatch where its carry out differs from the guess out
-// of it. A carry seldom travels three positions, so few lanes mismatch (about
-// one in a thousand in a run of the program); from each, the walk goes on one
-// position at a time until the true carry meets the guess again. Then every
-// lane's carry in is the carry out of the lane below, and the carry into lane
-// 0 is the one given: the walk's recurrence has only one solution, so every
-// carry and digit is that of the single walk, whatever the guesses were.
+// It is speculative carry propagation (arith/carry_propagation.h) with every
+// lane a piece of its own. Every lane's carry out is first guessed two
+// positions deep, in one pass over all lanes: lane i walked from the carry
+// lane i-1 gives when walked from zero. A second pass walks every lane from
+// the guess out of the lane below and flags a mismatch where its carry out
+// differs from the guess out of it. A carry seldom travels three positions,
+// so few lanes mismatch (about one in a thousand in a run of the program);
+// from each, the walk goes on one position at a time until the true carry
+// meets the guess again. Then every lane's carry in is the carry out of the
+// lane below and the carry into lane 0 is the one given, so every carry and
+// digit is that of the single walk, whatever the guesses were.
 #pragma once
 
 #include <algorithm>
@@ -22,7 +23,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "arith/block_walk.h"
+#include "arith/carry_propagation.h"
 #include "storage/long_number.h"
 
 // Lanes checked at once; a chunk without a mismatch is passed over by the

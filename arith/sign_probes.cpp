@@ -1,7 +1,7 @@
 // Reading the leading digit of a number's first block.
 #include "arith/sign_probes.h"
 
-#include "arith/result_frame.h"
+#include "arith/block_size.h"
 #include "storage/digit_transfer.h"
 #include "storage/work_pool.h"
 

@@ -18,7 +18,7 @@ inline constexpr std::uint32_t kNoLeadingDigit = 10000;
 
 // The leading non-zero digit (sign included) and its position. Outputs start
 // as digit 1, position 1, and stay so for a number stored most significant
-// first (not read, 0) or when no scratch buffer is free (logged, false). An
+// first (not read, true) or when no scratch buffer is free (logged, false). An
 // empty number, or one whose first block is all zeros, gives digit 0 and
 // kNoLeadingDigit. True unless the buffer was missing.
 [[nodiscard]] bool ProbeTopDigit(const LongNumber& x, Digit* digit,

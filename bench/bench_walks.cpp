@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "arith/add_subtract.h"
+#include "arith/block_size.h"
 #include "arith/block_walk.h"
 #include "arith/halve_double.h"
 #include "arith/normalize.h"

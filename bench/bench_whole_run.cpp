@@ -14,7 +14,7 @@
 
 namespace {
 
-const bool gStartedWhole = StartUpProgram();
+const bool gPoolReady = StartUpProgram();
 
 const FftKernelSetEntry* SetNamed(const char* name) {
   for (const FftKernelSetEntry& entry : kFftKernelSetTable) {
@@ -28,7 +28,7 @@ const FftKernelSetEntry* SetNamed(const char* name) {
 int main(int argc, char** argv) {
   const FftKernelSetEntry* entry = argc == 2 ? SetNamed(argv[1]) : nullptr;
   if (entry == nullptr || !entry->processorRuns()) return 2;
-  if (!gStartedWhole || !InitFftTables()) return 3;
+  if (!gPoolReady || !InitFftTables()) return 3;
   const bool ran = FftUseKernelSet(entry->set) == entry->set && ComputePi();
   ReleaseFftTables();
   return ran ? 0 : 3;

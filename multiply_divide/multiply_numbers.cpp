@@ -6,6 +6,7 @@
 #include "diagnostics/work_counters.h"
 #include "engine/fft_engine.h"
 #include "storage/digit_reversal.h"
+#include "storage/slot_digits.h"
 
 namespace {
 

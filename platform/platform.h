@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/owned_block.h"
+
 // One UTF-16 code unit; names cross the layer as null-terminated UTF-16.
 using PlatChar = char16_t;
 
@@ -160,49 +162,26 @@ void PlatSetLastError(std::uint32_t code);
 
 // A block from PlatLocalAlloc that gives itself back when it ends. Empty when
 // the request failed; a move hands the block on and leaves the source empty.
-class LocalBlock {
+class LocalBlock : public OwnedBlock<void, PlatLocalFree> {
  public:
   constexpr LocalBlock() noexcept = default;
   LocalBlock(std::size_t bytes, bool zeroed) noexcept
-      : block_(PlatLocalAlloc(bytes, zeroed)) {}
-  LocalBlock(const LocalBlock&) = delete;
-  LocalBlock& operator=(const LocalBlock&) = delete;
-  LocalBlock(LocalBlock&& other) noexcept : block_(other.block_) {
-    other.block_ = nullptr;
-  }
-  LocalBlock& operator=(LocalBlock&& other) noexcept {
-    if (this != &other) {
-      Release();
-      block_ = other.block_;
-      other.block_ = nullptr;
-    }
-    return *this;
-  }
-  ~LocalBlock() { Release(); }
+      : OwnedBlock(PlatLocalAlloc(bytes, zeroed)) {}
 
-  [[nodiscard]] bool Empty() const noexcept { return block_ == nullptr; }
   template <typename T>
   [[nodiscard]] T* As() const noexcept {
-    return static_cast<T*>(block_);
+    return static_cast<T*>(Get());
   }
   // The block as T from its first address that is a multiple of
   // `alignment` (a power of two); null when empty. A block that must hold
   // `bytes` from there is requested with alignment - 1 bytes more.
   template <typename T>
   [[nodiscard]] T* AlignedAs(std::size_t alignment) const noexcept {
-    if (block_ == nullptr) return nullptr;
+    if (Empty()) return nullptr;
     const std::size_t skip =
-        (alignment - reinterpret_cast<std::uintptr_t>(block_) % alignment) %
+        (alignment - reinterpret_cast<std::uintptr_t>(Get()) % alignment) %
         alignment;
     return static_cast<T*>(
-        static_cast<void*>(static_cast<char*>(block_) + skip));
+        static_cast<void*>(static_cast<char*>(Get()) + skip));
   }
-  // Gives the block back now instead of at the end of the owner's life.
-  void Release() noexcept {
-    if (block_ != nullptr) PlatLocalFree(block_);
-    block_ = nullptr;
-  }
-
- private:
-  void* block_ = nullptr;
 };

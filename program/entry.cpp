@@ -6,9 +6,9 @@
 #include "engine/fft_engine.h"
 #include "pi/compute_pi.h"
 
-std::int32_t RunEntry(bool startedWhole) {
+std::int32_t RunEntry(bool poolReady) {
   WriteLogRecord(kEnterEntryMessage);
-  if (!startedWhole) return kExitNoMemory;
+  if (!poolReady) return kExitNoMemory;
   if (!InitFftTables()) {
     WriteLogRecord(kExitEntryMessage);
     return kExitNoMemory;

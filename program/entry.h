@@ -10,8 +10,8 @@ inline constexpr std::int32_t kExitDone = 0;
 inline constexpr std::int32_t kExitNoMemory = 3;
 
 // Runs the whole workload once start-up is done and returns the exit code:
-// "Enter" record; without the working pool (startedWhole false: start-up
-// could not reserve its arena) nothing more; else the transform tables, the
-// pi computation, "Exit" record, the transform tables released. Its records
+// "Enter" record; without the working pool (poolReady false: start-up could
+// not reserve its arena) nothing more; else the transform tables, the pi
+// computation, "Exit" record, the transform tables released. Its records
 // name it "_tmain", the name readers of the log know it by.
-[[nodiscard]] std::int32_t RunEntry(bool startedWhole);
+[[nodiscard]] std::int32_t RunEntry(bool poolReady);

@@ -1,13 +1,15 @@
 // The program Digitforge: start-up as a static initialiser, then the entry
 // function; its result is the process's exit code. Arguments are ignored.
-// Nothing in start-up throws: running out of memory for a text ends the
-// process on the spot.
+// Running out of memory for a text ends the process on the spot. Start-up
+// can still throw (std::bad_alloc while the POSIX backend converts a file
+// name); nothing could catch it in a static initialiser, so it ends the
+// process through the silent terminate that start-up installs first.
 #include "program/entry.h"
 #include "program/startup.h"
 
 namespace {
-// Whether start-up left the run all it needs, kept for the entry function.
-const bool gStartedWhole = StartUpProgram();
+// Whether start-up left the working pool ready, kept for the entry function.
+const bool gPoolReady = StartUpProgram();
 }  // namespace
 
-int main() { return RunEntry(gStartedWhole); }
+int main() { return RunEntry(gPoolReady); }

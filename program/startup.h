@@ -8,12 +8,12 @@
 // last.
 #pragma once
 
-// Runs the start-up steps. True when the run has what it needs; false when
-// the working pool's arena could not be reserved (logged as "LocalAlloc()
-// function fail 0"), the one step whose failure ends the run. A log that
-// cannot be opened is no such failure: the run goes on silently. It runs as a
-// static initialiser, where nothing could catch an exception: one that
-// escapes ends the process through the silent terminate.
+// Runs the start-up steps. True when the working pool is ready, all the run
+// needs of start-up; false when the pool's arena could not be reserved (logged
+// as "LocalAlloc() function fail 0"), the one step whose failure ends the run.
+// A log that cannot be opened is no such failure: the run goes on silently. It
+// runs as a static initialiser, where nothing could catch an exception: one
+// that escapes ends the process through the silent terminate.
 [[nodiscard]] bool StartUpProgram() noexcept;
 
 // From now on an exception that would end the process (an allocation of the

@@ -1,7 +1,6 @@
 // Reversing the stored bytes of a long number and toggling its order, so that
 // every position keeps its digit while the storage direction flips.
 #include <algorithm>
-#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -118,22 +117,3 @@ bool ReverseDigits(LongNumber& number) {
 }
 
 bool ReverseStoredBytes(LongNumber& number) { return ReverseBytesOf(number); }
-
-void AdoptSlotProduct(LongNumber& number, std::uint64_t productDigits,
-                      std::uint32_t droppedTop) {
-  assert(number.DigitsInSlot() && !number.InWorkingOrder());
-  NumberFields& fields = NumberAccess::Of(number);
-  fields.count = static_cast<std::uint32_t>(
-      std::min<std::uint64_t>(productDigits, number.Capacity()));
-  ReverseBytes(fields.slot, fields.count);
-  fields.mostSignificantFirst = false;
-  fields.count = fields.count > droppedTop ? fields.count - droppedTop : 0;
-}
-
-Digit* SlotDigits(LongNumber& number) {
-  return number.DigitsInSlot() ? NumberAccess::Of(number).slot : nullptr;
-}
-
-const Digit* SlotDigits(const LongNumber& number) {
-  return number.DigitsInSlot() ? NumberAccess::Of(number).slot : nullptr;
-}

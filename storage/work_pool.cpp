@@ -42,8 +42,12 @@ std::uint32_t SmallSlotNumber(const Digit* p) {
   return i < kSmallSlotCount ? i + 1 : 0;
 }
 
-// Counters are 8-bit: they neither wrap past 255 nor drop below 0, so a
-// mistaken extra release can never make a slot in use look free.
+// Counters are 8-bit and stop at both ends instead of wrapping: an extra
+// release of a free slot leaves it free rather than taken forever at 255,
+// and a 256th holder is not counted rather than turning the slot free at 0.
+// Stopping cannot tell a mistaken release from a true one, though: an extra
+// release of a slot in use, or the last counted release of one shared more
+// than 255 times, makes it look free while a holder still has it.
 void Raise(std::uint8_t* counter) {
   if (*counter < 255) ++*counter;
 }

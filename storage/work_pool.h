@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "diagnostics/log_messages.h"
+#include "platform/owned_block.h"
 #include "storage/digit.h"
 
 inline constexpr std::uint32_t kSmallSlotBytes = 100;
@@ -67,39 +68,14 @@ void FreeSlot(Digit* slot, SlotKind kind) noexcept;
 using SlotRequestFilter = bool (*)(SlotKind kind);
 void SetSlotRequestFilter(SlotRequestFilter filter) noexcept;
 
+// Gives a scratch block's small slot back to the pool.
+inline void GiveBackScratchSlot(Digit* slot) noexcept {
+  FreeSlot(slot, SlotKind::kSmall);
+}
 // A small slot held for a digit walk: it goes back when its holder ends, or
-// at Release. Empty when none could be had.
-class ScratchBlock {
- public:
-  ScratchBlock() noexcept = default;
-  explicit ScratchBlock(Digit* block) noexcept : block_(block) {}
-  ScratchBlock(const ScratchBlock&) = delete;
-  ScratchBlock& operator=(const ScratchBlock&) = delete;
-  ScratchBlock(ScratchBlock&& other) noexcept : block_(other.block_) {
-    other.block_ = nullptr;
-  }
-  ScratchBlock& operator=(ScratchBlock&& other) noexcept {
-    if (this != &other) {
-      Release();
-      block_ = other.block_;
-      other.block_ = nullptr;
-    }
-    return *this;
-  }
-  ~ScratchBlock() { Release(); }
-
-  [[nodiscard]] bool Empty() const noexcept { return block_ == nullptr; }
-  // The block's kSmallSlotBytes bytes, zeroed when it was taken.
-  [[nodiscard]] Digit* Get() const noexcept { return block_; }
-  // Gives the block back now instead of at the end of the holder's life.
-  void Release() noexcept {
-    FreeSlot(block_, SlotKind::kSmall);
-    block_ = nullptr;
-  }
-
- private:
-  Digit* block_ = nullptr;
-};
+// at Release. Empty when none could be had; Get gives its kSmallSlotBytes
+// bytes, zeroed when it was taken.
+using ScratchBlock = OwnedBlock<Digit, GiveBackScratchSlot>;
 
 // Takes a scratch block; when none is free, logs `missing` after the pool's
 // own record and gives an empty holder.

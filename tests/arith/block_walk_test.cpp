@@ -15,6 +15,8 @@
 #include <random>
 #include <vector>
 
+#include "arith/block_size.h"
+#include "arith/carry_propagation.h"
 #include "arith/run_walk.h"
 #include "tests/support/digit_numbers.h"
 

@@ -28,9 +28,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   FaultPlatformInstall();
-  const bool startedWhole = StartUpProgram();
+  const bool poolReady = StartUpProgram();
   FaultOnFlush(CaptureFlushed);
-  const std::int32_t code = RunEntry(startedWhole);
+  const std::int32_t code = RunEntry(poolReady);
   for (const FftKernelSetEntry& entry : kFftKernelSetTable) {
     if (entry.set == FftKernelSetInUse()) {
       std::printf("kernel set: %s\n", entry.name);

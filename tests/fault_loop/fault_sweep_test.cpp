@@ -115,7 +115,7 @@ TEST(FaultSweep, DigitFilesOfAWholeRun) {
 }
 
 TEST(FaultSweep, MemoryOfAWholeRun) {
-  // The arena at start-up, the four transform buffers, the output buffer:
+  // The arena at start-up, the five transform buffers, the output buffer:
   // each ends the run with code 3.
   Sweep({Plan("localalloc", kWholeRun,
               FaultTarget::Call(FaultCall::kLocalAlloc), kNoMemory,

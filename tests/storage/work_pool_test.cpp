@@ -2,6 +2,7 @@
 // reuse of freed slots, and requests the pool must ignore.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "storage/work_pool.h"
@@ -109,6 +110,34 @@ TEST_F(WorkPoolTest, AMissingArenaIsLoggedAndLeavesThePoolNotReady) {
   EXPECT_EQ(AllocSlot(SlotKind::kLarge), nullptr);
   EXPECT_EQ(Records(), std::vector<LogRecord>{
                            ErrorRecord(u"LocalAlloc() function fail 0")});
+}
+
+// The owner of a scratch block gives its slot back exactly once, wherever
+// moves take it: a moved-from owner, or one released before, gives nothing
+// back that a later holder of the same slot still has.
+TEST_F(WorkPoolTest, AScratchBlockGivesItsSlotBackOnceWhereverItMoves) {
+  const std::uint8_t* counters = ViewWorkPool().useCount;
+  ScratchBlock first = TakeScratchBlock(kNoScratchSlot);
+  ScratchBlock second = TakeScratchBlock(kNoScratchSlot);
+  Digit* const slot = first.Get();
+  ASSERT_EQ(slot, ViewWorkPool().base);
+  {
+    ScratchBlock moved(std::move(first));
+    EXPECT_TRUE(first.Empty());
+    EXPECT_EQ(moved.Get(), slot);
+    second = std::move(moved);
+    EXPECT_TRUE(moved.Empty());
+    EXPECT_EQ(counters[1], 0) << "the overwritten owner's slot goes back";
+  }
+  EXPECT_EQ(counters[0], 1) << "a moved-from owner gave the slot back";
+  second.Release();
+  EXPECT_EQ(counters[0], 0);
+  const ScratchBlock again = TakeScratchBlock(kNoScratchSlot);
+  ASSERT_EQ(again.Get(), slot);
+  second.Release();
+  first.Release();
+  EXPECT_EQ(counters[0], 1) << "a second release freed the new holder's slot";
+  EXPECT_TRUE(Records().empty());
 }
 
 // The test seam: a refused request finds the pool as if full, with the

@@ -56,8 +56,8 @@ bool StartUpWithFaults() {
   InstallTestVariantFaults();
   return StartUpProgram();
 }
-const bool gStartedWhole = StartUpWithFaults();
+const bool gPoolReady = StartUpWithFaults();
 
 }  // namespace
 
-int main() { return RunEntry(gStartedWhole); }
+int main() { return RunEntry(gPoolReady); }
