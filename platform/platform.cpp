@@ -85,40 +85,47 @@ PlatFile Refuse(PlatFile file) {
 
 // A file to be emptied is opened without emptying it, and emptied only once
 // its open handle shows a plain file reached by this name alone: a second
-// hard link could be someone else's file.
+// hard link could be someone else's file. The check and the cut are made
+// through the table in use, like every call of the program, so a test's
+// decorator sees them and can fail them; the open itself is the call the
+// decorator has already seen.
 PlatFile NativeOpenFile(const PlatChar* name, PlatCreate how, PlatShare share) {
   if (how != PlatCreate::kAlways) return platsys::OpenFile(name, how, share);
   const PlatFile file = platsys::OpenFile(name, PlatCreate::kOpenAlways, share);
   if (file == kInvalidFile) return kInvalidFile;
-  if (!NativeIsSoleRegularFile(file) || !platsys::SetFileSize(file, 0)) {
+  if (!PlatIsSoleRegularFile(file) || !PlatSetFileSize(file, 0)) {
     return Refuse(file);
   }
   return file;
 }
 
+// Reads and writes through the table in use, so a test's decorator can fail
+// any one of them. A copy that fails part-way has changed the destination:
+// its bytes before the failure are the source's, those after it are its own
+// earlier ones, and its length is the larger of the two until the last cut.
 bool NativeCopyFileData(PlatFile source, PlatFile destination) {
   if (source == kInvalidFile || destination == kInvalidFile) {
     platsys::SetLastError(platsys::kCodes.badFile);
     return false;
   }
   std::uint64_t size;
-  if (!platsys::FileSize(source, &size)) return false;
+  if (!PlatFileSize(source, &size)) return false;
   char chunk[16384];
   for (std::uint64_t at = 0; at < size;) {
     const auto want = static_cast<std::uint32_t>(
         size - at < sizeof chunk ? size - at : sizeof chunk);
     std::uint32_t got;
-    if (!NativeReadAt(source, at, chunk, want, &got)) return false;
+    if (!PlatReadAt(source, at, chunk, want, &got)) return false;
     if (got == 0) break;  // the source shrank while we copied
     std::uint32_t put;
-    if (!NativeWriteAt(destination, at, chunk, got, &put)) return false;
+    if (!PlatWriteAt(destination, at, chunk, got, &put)) return false;
     if (put != got) {
       platsys::SetLastError(platsys::kCodes.shortCopy);
       return false;
     }
     at += got;
   }
-  return platsys::SetFileSize(destination, size);
+  return PlatSetFileSize(destination, size);
 }
 
 constexpr PlatformCalls kNativeCalls = {

@@ -77,8 +77,10 @@ void ToggleOrder(LongNumber& number) {
 
 // Reverses the bytes of a number whose digits are in its open file through a
 // second temporary file that is copied back whole. The number keeps its own
-// file handle and name; on failure its bytes are as they were. The working
-// number's end closes and deletes the second file.
+// file handle and name. A failure while the second file is written leaves the
+// number's bytes as they were; the copy back can fail part-way and leave them
+// changed (see ReverseDigits). The working number's end closes and deletes
+// the second file.
 [[nodiscard]] bool ReverseThroughFile(LongNumber& number) {
   // Only the working number's file is used; the slot it may take comes with
   // the ordinary creation of a number.
@@ -97,7 +99,8 @@ void ToggleOrder(LongNumber& number) {
 }
 
 // Reverses the stored bytes wherever they are, order unchanged: true when
-// done, false when it failed (logged where a call failed; bytes unchanged).
+// done, false when it failed (logged where a call failed; what the bytes are
+// then is said at ReverseDigits).
 [[nodiscard]] bool ReverseBytesOf(LongNumber& number) {
   const NumberFields& fields = NumberAccess::Of(number);
   if (number.DigitsInSlot()) {

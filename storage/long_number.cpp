@@ -62,7 +62,11 @@ void AssignFromSlot(LongNumber& destination, const NumberFields& source) {
 // Source in its file: the destination's file becomes a copy of it. A source
 // without a file (no digits yet) makes the copy fail, which is logged. The
 // destination's digits are in its file from now on, whatever the source's
-// store says of the slot.
+// store says of the slot. A copy that fails ("Copy file fail") leaves the
+// destination with the source's count and order over a file that holds the
+// source's bytes up to where the copy stopped (none when it failed before
+// its first byte) and the destination's earlier bytes after them; reads
+// beyond the end of that file fail.
 void AssignFromFile(LongNumber& destination, const NumberFields& source) {
   NumberFields& to = NumberAccess::Of(destination);
   if (source.store != NumberStore::kWithoutSlot) {
@@ -108,7 +112,9 @@ LongNumber CloneNumber(const LongNumber& source) {
   }
   // A clone of a spilled number stays spilled (with the capacity of a slot)
   // but gets no slot; its digits are in its own file. A source without a
-  // file (no digits yet) makes the copy fail, which is logged.
+  // file (no digits yet) makes the copy fail, which is logged ("Copy file
+  // fail 1"); so does a copy that stops part-way, which leaves the new file
+  // holding the source's bytes up to there, and reads beyond them fail.
   if (to.store == NumberStore::kInSlot) to.store = NumberStore::kSpilled;
   if (!OpenTempFile(clone)) return clone;
   if (!PlatCopyFileData(from.file, to.file)) {

@@ -97,7 +97,8 @@ class LongNumber {
 // and file where it has them. When the source's digits are in its slot and no
 // large slot is free for a destination without one, the destination holds the
 // digits in its file instead, as a number without slot (logged). Every failure
-// is logged; the destination holds what could be copied.
+// is logged; the destination holds what could be copied, and after a file
+// copy that failed part-way its own earlier bytes beyond that.
 void AssignNumber(LongNumber& destination, const LongNumber& source);
 // Ends the number's life early; a number's end does the same. Its slot goes
 // back, its file is closed and deleted (a failed delete is logged and leaves

@@ -79,6 +79,9 @@ const FaultTarget kReadAt = FaultTarget::Call(FaultCall::kReadAt);
 const FaultTarget kWriteAt = FaultTarget::Call(FaultCall::kWriteAt);
 const FaultTarget kLogWrite = FaultTarget::Call(FaultCall::kWrite);
 const FaultTarget kCopy = FaultTarget::Call(FaultCall::kCopyFileData);
+const FaultTarget kCopyReads = FaultTarget::Call(FaultCall::kCopyReadAt);
+const FaultTarget kCopyWrites = FaultTarget::Call(FaultCall::kCopyWriteAt);
+const FaultTarget kCopyCuts = FaultTarget::Call(FaultCall::kCopySetFileSize);
 const FaultTarget kDelete = FaultTarget::Call(FaultCall::kDeleteFile);
 const FaultTarget kSmallSlots = FaultTarget::Slot(SlotKind::kSmall);
 const FaultTarget kLargeSlots = FaultTarget::Slot(SlotKind::kLarge);
@@ -154,6 +157,18 @@ TEST(FaultSweep, FileHeavyRuns) {
       Partial(writes, FaultMode::kShort, kPartOfABlock, kDiskFull),
       Partial(writes, FaultMode::kInterrupted, kPartOfABlock, kInterrupted),
       Dense(Plan("copy" + all, kAllInFiles, kCopy, kDiskFull, kCopyLogged), 10),
+      // A copy that fails part-way, after its first byte or at its closing
+      // cut, is logged as any failed copy.
+      Dense(Plan("copyread" + all, kAllInFiles, kCopyReads, kIoError,
+                 kCopyLogged),
+            10),
+      Partial(Dense(Plan("copywrite" + all, kAllInFiles, kCopyWrites, kDiskFull,
+                         kCopyLogged),
+                    10),
+              FaultMode::kInterrupted, kPartOfABlock, kInterrupted),
+      Dense(
+          Plan("copycut" + all, kAllInFiles, kCopyCuts, kIoError, kCopyLogged),
+          10),
       Dense(Plan("smallslot" + all, kAllInFiles, kSmallSlots, 0,
                  kSmallSlotLogged),
             10),

@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <thread>
 
 #include "platform/platform.h"
+#include "tests/support/fault_platform.h"
 #include "tests/support/test_env.h"
 #include "tests/support/test_os.h"
 
@@ -146,6 +149,70 @@ TEST_F(PlatformCallsTest, TheCopyGivesExactlyTheSourceBytesThroughOpenFiles) {
   EXPECT_EQ(ReadWholeFile("destination.by"), bytes);
 
   EXPECT_FALSE(Native().copyFileData(kInvalidFile, destination));
+}
+
+struct PartWayCopy {
+  const char* name;
+  FaultCall fails;
+  std::uint32_t nth;
+  std::uint64_t sourceBytesAtStart;  // how much of the source got through
+};
+
+// A copy made through the installed table, as the program makes it: the
+// decorator can fail each of its reads and writes and its closing cut, and
+// counts them apart from the program's own. What a failure leaves: the
+// source's bytes up to where the copy stopped, the destination's own after
+// them.
+TEST_F(PlatformCallsTest, ACopyThatFailsPartWayLeavesBothFilesBytes) {
+  std::string bytes(40000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<char>(i * 7 + 1);
+  }
+  const std::string old(50000, 'x');
+  const PartWayCopy cases[] = {
+      {"first read", FaultCall::kCopyReadAt, 1, 0},
+      {"first write", FaultCall::kCopyWriteAt, 1, 0},
+      {"second write", FaultCall::kCopyWriteAt, 2, 16384},
+      {"third read", FaultCall::kCopyReadAt, 3, 32768},
+      {"closing cut", FaultCall::kCopySetFileSize, 1, 40000},
+  };
+  for (const PartWayCopy& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put("source.by", bytes);
+    Put("destination.by", old);
+    const PlatFile source = Open(u"source.by", PlatCreate::kExisting);
+    const PlatFile destination = Open(u"destination.by", PlatCreate::kExisting);
+    ASSERT_NE(source, kInvalidFile);
+    ASSERT_NE(destination, kInvalidFile);
+    FaultReset();
+    FaultFailNth(c.fails, c.nth, 28);
+    EXPECT_FALSE(PlatCopyFileData(source, destination));
+    EXPECT_EQ(PlatLastError(), 28u);
+    EXPECT_EQ(FaultsFired(c.fails), 1u);
+    for (FaultCall own : {FaultCall::kReadAt, FaultCall::kWriteAt,
+                          FaultCall::kFileSize, FaultCall::kSetFileSize}) {
+      EXPECT_EQ(FaultCalls(own), 0u) << FaultCallName(own);
+    }
+    Close(source);
+    Close(destination);
+    const std::size_t through = static_cast<std::size_t>(c.sourceBytesAtStart);
+    EXPECT_EQ(ReadWholeFile("destination.by"),
+              bytes.substr(0, through) + old.substr(through));
+  }
+  FaultReset();
+}
+
+// Emptying a file opened to be replaced goes through the table too: a cut
+// the decorator fails refuses the open and leaves the bytes.
+TEST_F(PlatformCallsTest, AFailedCutRefusesTheOpenThatWouldEmptyTheFile) {
+  Put("kept.txt", "kept");
+  FaultReset();
+  FaultFailNth(FaultCall::kSetFileSize, 1, 1);
+  EXPECT_EQ(PlatOpenFile(u"kept.txt", PlatCreate::kAlways, PlatShare::kRead),
+            kInvalidFile);
+  EXPECT_EQ(PlatLastError(), 1u);
+  FaultReset();
+  EXPECT_EQ(ReadWholeFile("kept.txt"), "kept");
 }
 
 // The hold keeps a second holder out, never a reader, and ends with the file.

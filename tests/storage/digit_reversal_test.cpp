@@ -100,6 +100,7 @@ struct ReversalFault {
   bool noSmallSlot = false;
 };
 
+// Every failure before the copy back has written a byte.
 TEST_F(DigitReversalTest, EveryFailureLeavesTheNumberUnchanged) {
   const ReversalFault faults[] = {
       {"no working file",
@@ -125,6 +126,9 @@ TEST_F(DigitReversalTest, EveryFailureLeavesTheNumberUnchanged) {
       {"copy back fails",
        [] { FaultFailNth(FaultCall::kCopyFileData, 1, kNoSpace); },
        {ErrorRecord(u"Copy file fail 1")}},
+      {"copy back fails at its first read",
+       [] { FaultFailNth(FaultCall::kCopyReadAt, 1, kDenied); },
+       {ErrorRecord(u"Copy file fail 1")}},
   };
   for (const ReversalFault& fault : faults) {
     SCOPED_TRACE(fault.name);
@@ -147,6 +151,42 @@ TEST_F(DigitReversalTest, EveryFailureLeavesTheNumberUnchanged) {
     EXPECT_EQ(TempDigitFiles(), std::vector<std::string>{NameOf(number)});
     EXPECT_EQ(LargeSlotsInUse(), 0u);
     EXPECT_EQ(SmallSlotsInUse(), 0u);
+  }
+}
+
+struct PartWayCopyBack {
+  const char* name;
+  std::function<void()> arm;
+  std::uint32_t reversedAtStart;  // bytes of the reversal that got through
+};
+
+// A copy back that stops after its first byte leaves the number's file with
+// the reversed bytes up to there and its own after them, in the order it
+// had: the number holds neither its digits nor their reversal.
+TEST_F(DigitReversalTest, ACopyBackFailedPartWayLeavesReversedBytesInFront) {
+  const PartWayCopyBack cases[] = {
+      {"its write stops after 37 bytes",
+       [] { FaultInterruptNth(FaultCall::kCopyWriteAt, 1, 37, kNoSpace); }, 37},
+      {"only its closing cut fails",
+       [] { FaultFailNth(FaultCall::kCopySetFileSize, 1, kNoSpace); }, 250},
+  };
+  for (const PartWayCopyBack& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Digit> stored = Ascending(250);
+    LongNumber number = MakeNumber(Held::kInFile, stored);
+    Mark();
+    c.arm();
+    EXPECT_FALSE(ReverseDigits(number));
+    EXPECT_EQ(RecordsSinceMark(),
+              std::vector<LogRecord>{ErrorRecord(u"Copy file fail 1")});
+    EXPECT_TRUE(number.InWorkingOrder());
+    EXPECT_EQ(number.Count(), 250u);
+    std::vector<Digit> expected(stored.rbegin(),
+                                stored.rbegin() + c.reversedAtStart);
+    expected.insert(expected.end(), stored.begin() + c.reversedAtStart,
+                    stored.end());
+    EXPECT_EQ(FileBytes(number), expected);
+    EXPECT_EQ(TempDigitFiles(), std::vector<std::string>{NameOf(number)});
   }
 }
 

@@ -268,6 +268,37 @@ TEST_F(LongNumberTest, FailedCopyIsLoggedAndTheCopyStaysUsable) {
   }
 }
 
+// A file copy that stops part-way leaves the destination's file with the
+// source's bytes up to there and its own earlier bytes after them; reads
+// past the end of that file fail. The count is the source's either way.
+TEST_F(LongNumberTest, ACopyFailedPartWayLeavesTheSourcesBytesInFront) {
+  for (const Copy copy : {Copy::kClone, Copy::kAssign}) {
+    SCOPED_TRACE(copy == Copy::kClone ? "clone" : "assign");
+    const std::vector<Digit> source = Ascending(30);
+    const std::vector<Digit> earlier = Ascending(50, 60);
+    LongNumber from = MakeNumber(Held::kInFile, source);
+    LongNumber destination = MakeNumber(Held::kInFile, earlier);
+    Mark();
+    FaultInterruptNth(FaultCall::kCopyWriteAt, 1, 10, kNoSpace);
+    if (copy == Copy::kClone) {
+      ReleaseNumber(destination);
+      destination = CloneNumber(from);
+    } else {
+      AssignNumber(destination, from);
+    }
+    EXPECT_EQ(
+        RecordsSinceMark(),
+        std::vector<LogRecord>{ErrorRecord(
+            copy == Copy::kClone ? u"Copy file fail 1" : u"Copy file fail")});
+    EXPECT_EQ(destination.Count(), 30u);
+    std::vector<Digit> expected(source.begin(), source.begin() + 10);
+    if (copy == Copy::kAssign) {
+      expected.insert(expected.end(), earlier.begin() + 10, earlier.end());
+    }
+    EXPECT_EQ(FileBytes(destination), expected);
+  }
+}
+
 struct NoSlotAssign {
   const char* name;
   State from;

@@ -17,6 +17,7 @@ struct FaultState {
   std::uint32_t fired = 0;
   std::uint32_t firedOfKind[static_cast<int>(FaultCall::kCount)] = {};
   std::uint32_t newFilesMade = 0;
+  bool insideCopy = false;  // a copy passed on is making its own calls
   std::optional<PlatLocalTime> localTime;
   std::optional<std::uint32_t> localTimeError;
   std::optional<std::int64_t> calendarSeconds;
@@ -98,22 +99,28 @@ bool JudgedTransfer(FaultCall call, PlatFile file, std::uint32_t n,
   return false;
 }
 
+// A call the copy makes is judged as the copy's step, not as the program's
+// own call of that kind.
+FaultCall Kind(FaultCall own, FaultCall insideCopy) {
+  return gState.insideCopy ? insideCopy : own;
+}
+
 bool FaultReadAt(PlatFile file, std::uint64_t offset, void* buffer,
                  std::uint32_t n, std::uint32_t* moved) {
-  return JudgedTransfer(FaultCall::kReadAt, file, n, moved,
-                        [&](std::uint32_t count, std::uint32_t* done) {
-                          return Native().readAt(file, offset, buffer, count,
-                                                 done);
-                        });
+  return JudgedTransfer(
+      Kind(FaultCall::kReadAt, FaultCall::kCopyReadAt), file, n, moved,
+      [&](std::uint32_t count, std::uint32_t* done) {
+        return Native().readAt(file, offset, buffer, count, done);
+      });
 }
 
 bool FaultWriteAt(PlatFile file, std::uint64_t offset, const void* buffer,
                   std::uint32_t n, std::uint32_t* moved) {
-  return JudgedTransfer(FaultCall::kWriteAt, file, n, moved,
-                        [&](std::uint32_t count, std::uint32_t* done) {
-                          return Native().writeAt(file, offset, buffer, count,
-                                                  done);
-                        });
+  return JudgedTransfer(
+      Kind(FaultCall::kWriteAt, FaultCall::kCopyWriteAt), file, n, moved,
+      [&](std::uint32_t count, std::uint32_t* done) {
+        return Native().writeAt(file, offset, buffer, count, done);
+      });
 }
 
 bool FaultWrite(PlatFile file, const void* buffer, std::uint32_t n,
@@ -128,7 +135,10 @@ bool FaultSeekToEnd(PlatFile file) {
   return !Fails(FaultCall::kSeekToEnd, file) && Native().seekToEnd(file);
 }
 
+// The copy's size query is not judged: failing it fails the copy before its
+// first byte, as a fault of the copy call does.
 bool FaultFileSize(PlatFile file, std::uint64_t* size) {
+  if (gState.insideCopy) return Native().fileSize(file, size);
   return !Fails(FaultCall::kFileSize, file) && Native().fileSize(file, size);
 }
 
@@ -138,7 +148,8 @@ bool FaultFlush(PlatFile file) {
 }
 
 bool FaultSetFileSize(PlatFile file, std::uint64_t size) {
-  return !Fails(FaultCall::kSetFileSize, file) &&
+  return !Fails(Kind(FaultCall::kSetFileSize, FaultCall::kCopySetFileSize),
+                file) &&
          Native().setFileSize(file, size);
 }
 
@@ -158,9 +169,14 @@ bool FaultDeleteFile(const PlatChar* name) {
   return !Fails(FaultCall::kDeleteFile) && Native().deleteFile(name);
 }
 
+// The backend's copy makes its reads, writes and cut through the installed
+// table, so they come back here while it runs, as the copy's own steps.
 bool FaultCopyFileData(PlatFile source, PlatFile destination) {
-  return !Fails(FaultCall::kCopyFileData, destination) &&
-         Native().copyFileData(source, destination);
+  if (Fails(FaultCall::kCopyFileData, destination)) return false;
+  gState.insideCopy = true;
+  const bool copied = Native().copyFileData(source, destination);
+  gState.insideCopy = false;
+  return copied;
 }
 
 bool FaultCreateDirectory(const PlatChar* name) {
@@ -292,10 +308,10 @@ std::uint32_t FaultsFired(FaultCall call) {
 
 const char* FaultCallName(FaultCall call) {
   static constexpr const char* kNames[] = {
-      "openfile", "readat",      "writeat",    "write",
-      "seek",     "filesize",    "flush",      "setfilesize",
-      "hold",     "issole",      "delete",     "copy",
-      "mkdir",    "programpath", "localalloc", "heapalloc",
+      "openfile",  "readat",   "writeat",     "write",       "seek",
+      "filesize",  "flush",    "setfilesize", "hold",        "issole",
+      "delete",    "copy",     "mkdir",       "programpath", "localalloc",
+      "heapalloc", "copyread", "copywrite",   "copycut",
   };
   static_assert(std::size(kNames) ==
                 static_cast<std::size_t>(FaultCall::kCount));

@@ -28,6 +28,14 @@ enum class FaultCall : std::uint8_t {
   kGetProgramPath,
   kLocalAlloc,
   kHeapAlloc,
+  // The steps inside a copy (kCopyFileData) that the decorator passed on:
+  // its reads of the source, its writes to the destination and its closing
+  // cut of the destination, counted apart from the program's own reads,
+  // writes and cuts. A fault of the copy call itself fails it before its
+  // first byte; these fail it part-way.
+  kCopyReadAt,
+  kCopyWriteAt,
+  kCopySetFileSize,
   kCount,
 };
 
