@@ -96,6 +96,41 @@ constexpr char16_t kCreateFailed[] = u"CreateFile failed LastErrorCode=%ld";
   return false;
 }
 
+// Closes a file without letting the close change the code of the call that
+// failed before it.
+void CloseKeepingCode(PlatFile file) {
+  const std::uint32_t code = PlatLastError();
+  PlatClose(file);
+  PlatSetLastError(code);
+}
+
+// Takes the run's hold of the log. Only another run's hold keeps this run
+// silent; a file system that gives no locks at all (a network share without
+// a lock service, a user-space file system that refuses them) is written
+// without the hold, as a log nobody else can take from us there either.
+[[nodiscard]] bool HoldUnlessHeldElsewhere(PlatFile file) {
+  return PlatHoldExclusive(file) || !PlatIsHeldElsewhere(PlatLastError());
+}
+
+// For a log its file system will not cut: records written over the old ones
+// would leave the rest of the old log behind them, so the file is replaced
+// instead. It is closed (which ends our hold), its name deleted, and a new
+// file made under the name exclusively, which follows no link planted there
+// meanwhile, and held again. The new file, or kInvalidFile with the code of
+// the call that failed (the log then stays as the old one was, or is gone).
+[[nodiscard]] PlatFile ReplaceUncutLog(PlatFile file, const Text16& path) {
+  PlatClose(file);
+  if (!PlatDeleteFile(path.c_str())) return kInvalidFile;
+  const PlatFile fresh =
+      PlatOpenFile(path.c_str(), PlatCreate::kNew, PlatShare::kReadWrite);
+  if (fresh == kInvalidFile) return kInvalidFile;
+  if (!HoldUnlessHeldElsewhere(fresh)) {
+    CloseKeepingCode(fresh);
+    return kInvalidFile;
+  }
+  return fresh;
+}
+
 // Opens the day's log for this run and starts it afresh with the byte-order
 // mark. The file is opened without being emptied, then held exclusively: a
 // run of ours that finds the log held by another run stays silent instead of
@@ -104,16 +139,22 @@ constexpr char16_t kCreateFailed[] = u"CreateFile failed LastErrorCode=%ld";
 // make the run destroy someone else's file. A log that cannot be started
 // whole, mark first, is closed and the run stays silent.
 void CreateLogFile(const Text16& path) {
-  const PlatFile file = PlatOpenFile(path.c_str(), PlatCreate::kOpenAlways,
-                                     PlatShare::kReadWrite);
+  PlatFile file = PlatOpenFile(path.c_str(), PlatCreate::kOpenAlways,
+                               PlatShare::kReadWrite);
   if (file == kInvalidFile) {
     RecordOpenFailure(file, LogOpenStatus::kCreateFailed, kCreateFailed);
     return;
   }
-  if (!PlatHoldExclusive(file) || !PlatIsSoleRegularFile(file) ||
-      !PlatSetFileSize(file, 0)) {
+  if (!HoldUnlessHeldElsewhere(file) || !PlatIsSoleRegularFile(file)) {
     RecordOpenFailure(file, LogOpenStatus::kCreateFailed, kCreateFailed);
     return;
+  }
+  if (!PlatSetFileSize(file, 0)) {
+    file = ReplaceUncutLog(file, path);
+    if (file == kInvalidFile) {
+      RecordOpenFailure(file, LogOpenStatus::kCreateFailed, kCreateFailed);
+      return;
+    }
   }
   std::uint64_t size;
   if (!PlatFileSize(file, &size)) {

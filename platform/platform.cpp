@@ -154,10 +154,12 @@ constexpr PlatformCalls kNativeCalls = {
     .lastError = platsys::LastError,
     .setLastError = platsys::SetLastError,
     .isNameExists = platsys::IsNameExists,
+    .isHeldElsewhere = platsys::IsHeldElsewhere,
 };
 
-// Set once the first call asks for it, so it is valid during static start-up.
-const PlatformCalls* gInstalled = nullptr;
+// The table a test installed; null (the backend's own table) until one does.
+// A constant-initialised pointer, so it is valid during static start-up.
+constinit const PlatformCalls* gInstalled = nullptr;
 
 const PlatformCalls& Calls() {
   return gInstalled ? *gInstalled : PlatformNative();
@@ -224,3 +226,6 @@ void PlatHeapFree(void* block) { Calls().heapFree(block); }
 std::uint32_t PlatLastError() { return Calls().lastError(); }
 void PlatSetLastError(std::uint32_t code) { Calls().setLastError(code); }
 bool PlatIsNameExists(std::uint32_t code) { return Calls().isNameExists(code); }
+bool PlatIsHeldElsewhere(std::uint32_t code) {
+  return Calls().isHeldElsewhere(code);
+}

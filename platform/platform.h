@@ -33,7 +33,8 @@ enum class PlatCreate : std::uint8_t {
 };
 
 // Who else may open the file while we hold it. POSIX has no mandatory sharing
-// modes, so the POSIX backend records the intent only.
+// modes: the POSIX backend ignores the intent, and others may open the file
+// as they like.
 enum class PlatShare : std::uint8_t {
   kRead,       // others may read, not write
   kReadWrite,  // others may read and write
@@ -76,9 +77,10 @@ struct PlatformCalls {
   // Sets the file's length to size bytes; the file position stays.
   bool (*setFileSize)(PlatFile file, std::uint64_t size);
   // Takes this process's exclusive hold of the open file without waiting;
-  // false (with the platform's code) when another open file holds it. The
-  // hold keeps other holders out, not readers, and ends when the file is
-  // closed.
+  // false (with the platform's code) when another open file holds it, or
+  // when the file system cannot give a hold at all (isHeldElsewhere tells
+  // the two apart). The hold keeps other holders out, not readers, and ends
+  // when the file is closed.
   bool (*holdExclusive)(PlatFile file);
   // True when the open file is a regular file reached by exactly one name,
   // so emptying it cannot touch a file that someone else linked there.
@@ -114,6 +116,9 @@ struct PlatformCalls {
   void (*setLastError)(std::uint32_t code);
   // True when code means "the name exists" after a failed PlatCreate::kNew.
   bool (*isNameExists)(std::uint32_t code);
+  // True when code means "another open file holds it" after a failed
+  // holdExclusive; any other code means the file system gives no hold.
+  bool (*isHeldElsewhere)(std::uint32_t code);
 };
 
 // The backend's own table, whatever is installed.
@@ -156,6 +161,7 @@ void PlatHeapFree(void* block);
 [[nodiscard]] std::uint32_t PlatLastError();
 void PlatSetLastError(std::uint32_t code);
 [[nodiscard]] bool PlatIsNameExists(std::uint32_t code);
+[[nodiscard]] bool PlatIsHeldElsewhere(std::uint32_t code);
 
 // The folder separator of the backend's paths.
 [[nodiscard]] PlatChar PlatPathSeparator();

@@ -58,6 +58,7 @@ void HeapFree(void* block);
 std::uint32_t LastError();
 void SetLastError(std::uint32_t code);
 bool IsNameExists(std::uint32_t code);
+bool IsHeldElsewhere(std::uint32_t code);
 
 // The system's codes for the failures the common code reports itself.
 struct SystemCodes {

@@ -138,7 +138,9 @@ bool SetFileSize(PlatFile file, std::uint64_t size) {
 }
 
 // An advisory lock: every one of our processes asks for it before it writes,
-// and readers are never kept out.
+// and readers are never kept out. Only EWOULDBLOCK says that another open
+// file holds it; a file system without locks says ENOLCK, EOPNOTSUPP or
+// EINVAL instead.
 bool HoldExclusive(PlatFile file) {
   return RetryOnSignal([&] { return ::flock(Fd(file), LOCK_EX | LOCK_NB); }) ==
          0;
@@ -209,6 +211,8 @@ std::uint32_t LastError() { return static_cast<std::uint32_t>(errno); }
 void SetLastError(std::uint32_t code) { errno = static_cast<int>(code); }
 
 bool IsNameExists(std::uint32_t code) { return code == EEXIST; }
+
+bool IsHeldElsewhere(std::uint32_t code) { return code == EWOULDBLOCK; }
 
 const SystemCodes kCodes = {EBADF, EIO, EINVAL, EMLINK, EIO};
 

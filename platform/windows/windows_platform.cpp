@@ -154,6 +154,7 @@ bool SetFileSize(PlatFile file, std::uint64_t size) {
 // reading.
 constexpr std::uint64_t kHoldOffset = std::uint64_t{1} << 62;
 
+// Never made again while held: a lock violation here is another run's hold.
 bool HoldExclusive(PlatFile file) {
   OVERLAPPED at = At(kHoldOffset);
   return LockFileEx(Handle(file),
@@ -241,6 +242,12 @@ void SetLastError(std::uint32_t code) {
 // say ERROR_ALREADY_EXISTS.
 bool IsNameExists(std::uint32_t code) {
   return code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
+}
+
+// LockFileEx that may not wait says ERROR_LOCK_VIOLATION for a byte that
+// another handle has locked.
+bool IsHeldElsewhere(std::uint32_t code) {
+  return code == ERROR_LOCK_VIOLATION;
 }
 
 const SystemCodes kCodes = {ERROR_INVALID_HANDLE, ERROR_WRITE_FAULT,

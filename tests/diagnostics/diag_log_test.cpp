@@ -2,6 +2,7 @@
 // folder, the safe creation of the file and the states of a failed opening.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -255,6 +256,107 @@ TEST_F(DiagLogTest, MakesNothingThroughADanglingLinkOrADirectoryThere) {
   EXPECT_EQ(DiagLogOpenStatus(), LogOpenStatus::kCreateFailed);
 }
 
+// The codes a failed hold leaves: another open file holds the log, or the
+// file system gives no locks at all (no lock service, locks refused, a file
+// that cannot be locked).
+#ifdef _WIN32
+// ERROR_LOCK_VIOLATION; ERROR_INVALID_FUNCTION and ERROR_NOT_SUPPORTED.
+constexpr std::uint32_t kHeldByAnother = 33;
+constexpr std::uint32_t kNoLocksHere[] = {1, 50};
+#else
+constexpr std::uint32_t kHeldByAnother = EWOULDBLOCK;
+constexpr std::uint32_t kNoLocksHere[] = {ENOLCK, EOPNOTSUPP, EINVAL};
+#endif
+
+// Only a hold that another run has keeps this run silent. A file system that
+// cannot lock at all gets the run's log all the same, without the hold.
+TEST_F(DiagLogTest, OnlyAnotherRunsHoldKeepsTheRunSilent) {
+  for (const std::uint32_t code : kNoLocksHere) {
+    SCOPED_TRACE(code);
+    FaultFailNth(FaultCall::kHoldExclusive, 1, code);
+    OpenDiagLog();
+    EXPECT_EQ(DiagLogOpenStatus(), LogOpenStatus::kOpen);
+    WriteLogRecord(u"logged", 0, 1);
+    CloseDiagLog();
+    bool bomOk = false;
+    EXPECT_EQ(ParseLogBytes(ReadWholeFile("log/Digitforge-3.log"), &bomOk),
+              std::vector<LogRecord>{ErrorRecord(u"logged")});
+    EXPECT_TRUE(bomOk);
+  }
+
+  OpenDiagLog();
+  WriteLogRecord(u"earlier run", 0, 1);
+  CloseDiagLog();
+  const std::string earlier = ReadWholeFile("log/Digitforge-3.log");
+  FaultFailNth(FaultCall::kHoldExclusive, 1, kHeldByAnother);
+  OpenDiagLog();
+  EXPECT_EQ(DiagLogOpenStatus(), LogOpenStatus::kCreateFailed);
+  EXPECT_EQ(Utf8(DiagLogOpenError()), "CreateFile failed LastErrorCode=" +
+                                          std::to_string(kHeldByAnother));
+  WriteLogRecord(u"lost", 0, 1);
+  CloseDiagLog();
+  EXPECT_EQ(ReadWholeFile("log/Digitforge-3.log"), earlier);
+}
+
+// What is left under the log's name after a run whose cut was refused.
+enum class UncutEnd : std::uint8_t { kReplaced, kOldLogKept, kNoLog };
+
+struct UncutLogCase {
+  const char* name;
+  FaultCall alsoFails;  // the call that fails besides the cut; kCount: none
+  std::uint32_t nth;    // which call of that kind
+  UncutEnd end;
+};
+
+// A log whose file system will not cut it is replaced by a new file under
+// its name: the old records never stay in front of the new ones, or behind
+// them. When the replacement cannot be made the run is silent, and the old
+// log is left whole, or gone when only the new file could not be made.
+TEST_F(DiagLogTest, ALogThatCannotBeCutIsReplacedOrTheRunIsSilent) {
+  const UncutLogCase cases[] = {
+      {"replaced", FaultCall::kCount, 0, UncutEnd::kReplaced},
+      {"the old name cannot be deleted", FaultCall::kDeleteFile, 1,
+       UncutEnd::kOldLogKept},
+      {"no new file can be made", FaultCall::kOpenFile, 2, UncutEnd::kNoLog},
+  };
+  for (const UncutLogCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenDiagLog();
+    WriteLogRecord(u"earlier run", 0, 1);
+    CloseDiagLog();
+    const std::string earlier = ReadWholeFile("log/Digitforge-3.log");
+
+    FaultFailNth(FaultCall::kSetFileSize, 1, 1);  // EPERM; any code will do
+    if (c.alsoFails != FaultCall::kCount) FaultFailNth(c.alsoFails, c.nth, 13);
+    OpenDiagLog();
+    WriteLogRecord(u"this run", 0, 1);
+    CloseDiagLog();
+    bool bomOk = false;
+    switch (c.end) {
+      case UncutEnd::kReplaced:
+        EXPECT_EQ(DiagLogOpenStatus(), LogOpenStatus::kOpen);
+        EXPECT_EQ(ParseLogBytes(ReadWholeFile("log/Digitforge-3.log"), &bomOk),
+                  std::vector<LogRecord>{ErrorRecord(u"this run")});
+        EXPECT_TRUE(bomOk);
+        break;
+      case UncutEnd::kOldLogKept:
+      case UncutEnd::kNoLog:
+        EXPECT_EQ(DiagLogOpenStatus(), LogOpenStatus::kCreateFailed);
+        EXPECT_EQ(DiagLogOpenError(),
+                  Text16(u"CreateFile failed LastErrorCode=13"));
+        if (c.end == UncutEnd::kOldLogKept) {
+          EXPECT_EQ(ReadWholeFile("log/Digitforge-3.log"), earlier);
+        } else {
+          EXPECT_FALSE(fs::exists("log/Digitforge-3.log"));
+        }
+        break;
+    }
+    FaultReset();
+    FaultFixProgramPath(ProgramPathIn(scratch_));
+    FixWeekday(3);
+  }
+}
+
 struct OpenFailureCase {
   FaultCall call;
   bool shortWrite;
@@ -270,11 +372,7 @@ TEST_F(DiagLogTest, AFailedOpeningIsRememberedAndLeavesRecordsSilent) {
   const OpenFailureCase cases[] = {
       {FaultCall::kOpenFile, false, LogOpenStatus::kCreateFailed,
        u"CreateFile failed LastErrorCode=13"},
-      {FaultCall::kHoldExclusive, false, LogOpenStatus::kCreateFailed,
-       u"CreateFile failed LastErrorCode=13"},
       {FaultCall::kIsSoleRegularFile, false, LogOpenStatus::kCreateFailed,
-       u"CreateFile failed LastErrorCode=13"},
-      {FaultCall::kSetFileSize, false, LogOpenStatus::kCreateFailed,
        u"CreateFile failed LastErrorCode=13"},
       {FaultCall::kFileSize, false, LogOpenStatus::kSizeFailed,
        u"GetFileSize failed LastErrorCode=13"},

@@ -226,6 +226,8 @@ TEST_F(PlatformCallsTest, AnExclusiveHoldKeepsOtherHoldersOutNotReaders) {
   ASSERT_NE(second, kInvalidFile);
   ASSERT_TRUE(Native().holdExclusive(first));
   EXPECT_FALSE(Native().holdExclusive(second));
+  EXPECT_TRUE(Native().isHeldElsewhere(Native().lastError()));
+  EXPECT_FALSE(Native().isHeldElsewhere(0));
 
   char buffer[7];
   std::uint32_t moved = 0;

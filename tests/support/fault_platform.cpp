@@ -232,6 +232,9 @@ void FaultSetLastError(std::uint32_t code) { Native().setLastError(code); }
 bool FaultIsNameExists(std::uint32_t code) {
   return Native().isNameExists(code);
 }
+bool FaultIsHeldElsewhere(std::uint32_t code) {
+  return Native().isHeldElsewhere(code);
+}
 
 constexpr PlatformCalls kFaultCalls = {
     .openFile = FaultOpenFile,
@@ -259,6 +262,7 @@ constexpr PlatformCalls kFaultCalls = {
     .lastError = FaultLastError,
     .setLastError = FaultSetLastError,
     .isNameExists = FaultIsNameExists,
+    .isHeldElsewhere = FaultIsHeldElsewhere,
 };
 
 Rule& RuleFor(FaultCall call) { return gState.rules[static_cast<int>(call)]; }
