@@ -155,8 +155,10 @@ bool RemoveFile(const PlatChar* name) {
   return RetryOnSignal([&] { return ::unlink(path.c_str()); }) == 0;
 }
 
+// An interrupted mkdir is made again, so the folder is not given up for it.
 bool MakeDirectory(const PlatChar* name) {
-  return ::mkdir(PosixPathFromUtf16(name).c_str(), 0777) == 0;
+  const std::string path = PosixPathFromUtf16(name);
+  return RetryOnSignal([&] { return ::mkdir(path.c_str(), 0777); }) == 0;
 }
 
 bool GetProgramPath(PlatChar* buffer, std::uint32_t capacity) {

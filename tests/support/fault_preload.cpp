@@ -3,12 +3,13 @@
 //  - FAULT_PRELOAD_ALLOCATION=n: the n-th allocation of the process (malloc,
 //    calloc and realloc counted together, from 1) fails with ENOMEM.
 //  - FAULT_PRELOAD_INTERRUPT=1: every call to open, pread, pwrite, write,
-//    ftruncate, flock, fsync and unlink is first refused with EINTR, as if a
-//    signal had interrupted it before it did anything; the next call of the
-//    kind goes through.
+//    ftruncate, flock, fsync, unlink and mkdir is first refused with EINTR,
+//    as if a signal had interrupted it before it did anything; the next call
+//    of the kind goes through.
 // The real calls are made as system calls and through glibc's own allocator,
 // so nothing here depends on looking symbols up. glibc on Linux only.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -57,6 +58,7 @@ bool gFlockRefused = false;
 bool gWriteRefused = false;
 bool gFsyncRefused = false;
 bool gUnlinkRefused = false;
+bool gMkdirRefused = false;
 
 }  // namespace
 
@@ -119,6 +121,11 @@ int fsync(int fd) {
 int unlink(const char* path) noexcept {
   if (InterruptThisCall(gUnlinkRefused)) return -1;
   return static_cast<int>(syscall(SYS_unlinkat, AT_FDCWD, path, 0));
+}
+
+int mkdir(const char* path, mode_t mode) noexcept {
+  if (InterruptThisCall(gMkdirRefused)) return -1;
+  return static_cast<int>(syscall(SYS_mkdirat, AT_FDCWD, path, mode));
 }
 
 }  // extern "C"
