@@ -29,6 +29,29 @@ OVERLAPPED At(std::uint64_t offset) {
   return at;
 }
 
+// Scanners and indexers open a file that was just closed or made, for some
+// milliseconds, without sharing it for writing or deleting. A call that meets
+// such a hold is made again a few times, each wait longer than the last
+// (about 0.4 s in all); a hold that lasts longer ends the call with the
+// system's code, as it would have without the tries.
+constexpr int kTriesWhileHeld = 6;
+constexpr DWORD kWaitStepMs = 25;
+
+bool IsBriefHold(DWORD code) {
+  return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
+}
+
+// call() makes the system call and says whether it succeeded.
+template <typename Call>
+bool RetryWhileHeldBriefly(Call call) {
+  for (int attempt = 1;; ++attempt) {
+    if (call()) return true;
+    const DWORD code = GetLastError();
+    if (!IsBriefHold(code) || attempt == kTriesWhileHeld) return false;
+    Sleep(kWaitStepMs * static_cast<DWORD>(attempt));
+  }
+}
+
 bool IsReparsePoint(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info;
   return GetFileInformationByHandle(handle, &info) &&
@@ -60,9 +83,13 @@ PlatFile OpenFile(const PlatChar* name, PlatCreate how, PlatShare share) {
     case PlatCreate::kExisting:
       break;
   }
-  const HANDLE handle = CreateFileW(Wide(name), access, sharing, nullptr,
-                                    disposition, flags, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return kInvalidFile;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  const bool opened = RetryWhileHeldBriefly([&] {
+    handle = CreateFileW(Wide(name), access, sharing, nullptr, disposition,
+                         flags, nullptr);
+    return handle != INVALID_HANDLE_VALUE;
+  });
+  if (!opened) return kInvalidFile;
   if (disposition == OPEN_ALWAYS && IsReparsePoint(handle)) {
     CloseHandle(handle);
     ::SetLastError(ERROR_ACCESS_DENIED);
@@ -165,7 +192,8 @@ bool HoldExclusive(PlatFile file) {
 void Close(PlatFile file) { CloseHandle(Handle(file)); }
 
 bool RemoveFile(const PlatChar* name) {
-  return DeleteFileW(Wide(name)) != FALSE;
+  return RetryWhileHeldBriefly(
+      [&] { return DeleteFileW(Wide(name)) != FALSE; });
 }
 
 bool MakeDirectory(const PlatChar* name) {

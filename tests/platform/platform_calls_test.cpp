@@ -315,6 +315,54 @@ TEST_F(PlatformCallsTest, NoFileIsEmptiedOrMadeThroughANamePlantedThere) {
   }
 }
 
+// Another process that opens a file without sharing it for writing or
+// deleting, as a scanner does for a moment after a file is made or closed:
+// an open or a delete that meets it waits it out, while a hold that lasts
+// fails the call with the code it always had. Only Windows has such holds;
+// elsewhere any process may open and delete a file another one holds.
+TEST_F(PlatformCallsTest, AHoldOfAMomentIsWaitedOutALastingOneFails) {
+#ifdef _WIN32
+  constexpr std::uint32_t kSharingViolation = 32;
+  const struct {
+    const char* call;
+    bool (*make)();
+  } calls[] = {
+      {"open",
+       [] {
+         const PlatFile file = PlatformNative().openFile(
+             u"held.by", PlatCreate::kExisting, PlatShare::kRead);
+         if (file != kInvalidFile) PlatformNative().close(file);
+         return file != kInvalidFile;
+       }},
+      {"delete", [] { return PlatformNative().deleteFile(u"held.by"); }},
+  };
+  for (const auto& call : calls) {
+    SCOPED_TRACE(call.call);
+    Put("held.by", "digits");
+    {
+      testos::FileHolder lasting(FILE_HOLDER_EXE, "held.by",
+                                 testos::HoldMode::kReadOnly);
+      ASSERT_TRUE(lasting.Holding());
+      EXPECT_FALSE(call.make());
+      EXPECT_EQ(Native().lastError(), kSharingViolation);
+    }
+    testos::FileHolder brief(FILE_HOLDER_EXE, "held.by",
+                             testos::HoldMode::kReadOnly);
+    ASSERT_TRUE(brief.Holding());
+    std::thread release([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      brief.Release();
+    });
+    EXPECT_TRUE(call.make());
+    release.join();
+    std::error_code ignored;
+    fs::remove("held.by", ignored);
+  }
+#else
+  GTEST_SKIP() << "no system hold keeps a file from being opened or deleted";
+#endif
+}
+
 TEST_F(PlatformCallsTest, TheProgramPathFitsTheCallersBufferOrTheCallFails) {
   PlatChar buffer[4096];
   ASSERT_TRUE(Native().getProgramPath(buffer, 4096));
