@@ -5,8 +5,10 @@
 // nothing more; platform.cpp builds the calls of platform.h on them once for
 // every system: whole transfers out of single ones, the copy between open
 // files, the check for a sole regular file and the emptying of a file opened
-// with PlatCreate::kAlways. A primitive that fails leaves the system's
-// last-error code as the system set it.
+// with PlatCreate::kAlways (the copy and the emptying make their transfers,
+// checks and cuts through the installed table, not these primitives). A
+// primitive that fails leaves the system's last-error code as the system set
+// it.
 #pragma once
 
 #include <cstddef>
