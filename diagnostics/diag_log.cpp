@@ -105,9 +105,10 @@ void CloseKeepingCode(PlatFile file) {
 }
 
 // Takes the run's hold of the log. Only another run's hold keeps this run
-// silent; a file system that gives no locks at all (a network share without
-// a lock service, a user-space file system that refuses them) is written
-// without the hold, as a log nobody else can take from us there either.
+// silent; on a file system that gives no locks at all (a network share
+// without a lock service, a user-space file system that refuses them) the
+// log is written without the hold, since there no run could keep another
+// out anyway.
 [[nodiscard]] bool HoldUnlessHeldElsewhere(PlatFile file) {
   return PlatHoldExclusive(file) || !PlatIsHeldElsewhere(PlatLastError());
 }

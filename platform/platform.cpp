@@ -102,7 +102,7 @@ PlatFile NativeOpenFile(const PlatChar* name, PlatCreate how, PlatShare share) {
 // Reads and writes through the table in use, so a test's decorator can fail
 // any one of them. A copy that fails part-way has changed the destination:
 // its bytes before the failure are the source's, those after it are its own
-// earlier ones, and its length is the larger of the two until the last cut.
+// earlier ones, and it keeps its old length unless the copy got further.
 bool NativeCopyFileData(PlatFile source, PlatFile destination) {
   if (source == kInvalidFile || destination == kInvalidFile) {
     platsys::SetLastError(platsys::kCodes.badFile);
