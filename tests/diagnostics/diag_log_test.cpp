@@ -299,25 +299,35 @@ TEST_F(DiagLogTest, OnlyAnotherRunsHoldKeepsTheRunSilent) {
 }
 
 // What is left under the log's name after a run whose cut was refused.
-enum class UncutEnd : std::uint8_t { kReplaced, kOldLogKept, kNoLog };
+enum class UncutEnd : std::uint8_t {
+  kReplaced,
+  kOldLogKept,
+  kNoLog,
+  kNewFileLeftToItsHolder,  // another run took the new file first
+};
 
 struct UncutLogCase {
   const char* name;
   FaultCall alsoFails;  // the call that fails besides the cut; kCount: none
   std::uint32_t nth;    // which call of that kind
+  std::uint32_t error;
   UncutEnd end;
 };
 
 // A log whose file system will not cut it is replaced by a new file under
 // its name: the old records never stay in front of the new ones, or behind
 // them. When the replacement cannot be made the run is silent, and the old
-// log is left whole, or gone when only the new file could not be made.
+// log is left whole, or gone when only the new file could not be made; a new
+// file that another run holds first is left to that run.
 TEST_F(DiagLogTest, ALogThatCannotBeCutIsReplacedOrTheRunIsSilent) {
   const UncutLogCase cases[] = {
-      {"replaced", FaultCall::kCount, 0, UncutEnd::kReplaced},
-      {"the old name cannot be deleted", FaultCall::kDeleteFile, 1,
+      {"replaced", FaultCall::kCount, 0, 0, UncutEnd::kReplaced},
+      {"the old name cannot be deleted", FaultCall::kDeleteFile, 1, 13,
        UncutEnd::kOldLogKept},
-      {"no new file can be made", FaultCall::kOpenFile, 2, UncutEnd::kNoLog},
+      {"no new file can be made", FaultCall::kOpenFile, 2, 13,
+       UncutEnd::kNoLog},
+      {"the new file is held by another run", FaultCall::kHoldExclusive, 2,
+       kHeldByAnother, UncutEnd::kNewFileLeftToItsHolder},
   };
   for (const UncutLogCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -327,7 +337,9 @@ TEST_F(DiagLogTest, ALogThatCannotBeCutIsReplacedOrTheRunIsSilent) {
     const std::string earlier = ReadWholeFile("log/Digitforge-3.log");
 
     FaultFailNth(FaultCall::kSetFileSize, 1, 1);  // EPERM; any code will do
-    if (c.alsoFails != FaultCall::kCount) FaultFailNth(c.alsoFails, c.nth, 13);
+    if (c.alsoFails != FaultCall::kCount) {
+      FaultFailNth(c.alsoFails, c.nth, c.error);
+    }
     OpenDiagLog();
     WriteLogRecord(u"this run", 0, 1);
     CloseDiagLog();
@@ -341,13 +353,17 @@ TEST_F(DiagLogTest, ALogThatCannotBeCutIsReplacedOrTheRunIsSilent) {
         break;
       case UncutEnd::kOldLogKept:
       case UncutEnd::kNoLog:
+      case UncutEnd::kNewFileLeftToItsHolder:
         EXPECT_EQ(DiagLogOpenStatus(), LogOpenStatus::kCreateFailed);
-        EXPECT_EQ(DiagLogOpenError(),
-                  Text16(u"CreateFile failed LastErrorCode=13"));
+        EXPECT_EQ(Utf8(DiagLogOpenError()),
+                  "CreateFile failed LastErrorCode=" + std::to_string(c.error));
         if (c.end == UncutEnd::kOldLogKept) {
           EXPECT_EQ(ReadWholeFile("log/Digitforge-3.log"), earlier);
-        } else {
+        } else if (c.end == UncutEnd::kNoLog) {
           EXPECT_FALSE(fs::exists("log/Digitforge-3.log"));
+        } else {  // the other run's to write; this one wrote nothing there
+          EXPECT_TRUE(fs::exists("log/Digitforge-3.log"));
+          EXPECT_EQ(ReadWholeFile("log/Digitforge-3.log"), "");
         }
         break;
     }
