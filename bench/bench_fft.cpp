@@ -176,13 +176,15 @@ void BM_ConvolveWay(benchmark::State& state) {
   const bool kept = state.range(5) != 0;
   Operands& x = SharedOperands();
   std::vector<std::int32_t> values(static_cast<std::size_t>(lenA) + lenB);
+  const std::int32_t lenSecond = square ? lenA : lenB;
+  const ConvolutionPlan plan = PlanConvolutionWay(way, lenA, lenSecond, count);
   std::int32_t turn = 0;
   for (auto _ : state) {
     if (!kept) turn ^= 1;
     const Digit* a = x.A(turn);
     const Digit* b = square ? a : x.B(0);
-    benchmark::DoNotOptimize(ConvolveDigits(FftEngineView(), way, a, lenA, b,
-                                            square ? lenA : lenB, square, count,
+    benchmark::DoNotOptimize(ConvolveDigits(FftProcessEngine(), plan, a, lenA,
+                                            b, lenSecond, square, count,
                                             values.data()));
     benchmark::ClobberMemory();
   }
@@ -206,10 +208,11 @@ void BM_SizeCost(benchmark::State& state) {
                                  : ConvolutionWay::kMixed;
   Operands& x = SharedOperands();
   std::vector<std::int32_t> values(static_cast<std::size_t>(count));
+  const ConvolutionPlan plan = PlanConvolutionWay(way, lenA, lenB, count);
   std::int32_t turn = 0;
   for (auto _ : state) {
     turn ^= 1;
-    benchmark::DoNotOptimize(ConvolveDigits(FftEngineView(), way, x.A(turn),
+    benchmark::DoNotOptimize(ConvolveDigits(FftProcessEngine(), plan, x.A(turn),
                                             lenA, x.B(0), lenB, false, count,
                                             values.data()));
     benchmark::ClobberMemory();
@@ -227,9 +230,10 @@ void BM_CarryWalk(benchmark::State& state) {
   const std::int32_t count = static_cast<std::int32_t>(state.range(0));
   Operands& x = SharedOperands();
   std::vector<std::int32_t> values(count);
-  const FftEngineState& engine = FftEngineView();
-  ConvolveDigits(engine, ConvolutionWay::kWhole, x.A(0), count, x.B(0), count,
-                 false, count, values.data());
+  FftEngineState& engine = FftProcessEngine();
+  ConvolveDigits(
+      engine, PlanConvolutionWay(ConvolutionWay::kWhole, count, count, count),
+      x.A(0), count, x.B(0), count, false, count, values.data());
   for (auto _ : state) {
     engine.kernels->carryWalk(values.data(), count, x.out.data());
     benchmark::ClobberMemory();

@@ -5,41 +5,24 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "diagnostics/diag_log.h"
+#include "engine/fft_convolution.h"
+#include "engine/fft_convolution_planner.h"
 #include "engine/fft_engine_internal.h"
-#include "platform/platform.h"
+#include "engine/fft_engine_state.h"
+#include "engine/fft_spectrum_cache.h"
 
 namespace {
-
-constexpr std::size_t kSpectrumBytes = kFftMaxPoints * sizeof(FftComplex);
-constexpr std::size_t kTwiddleBytes = kFftTwiddleCount * sizeof(FftComplex);
-constexpr std::size_t kPlanTableBytes = kFftFixedTableDoubles * sizeof(double);
-static_assert(kSpectrumBytes == std::size_t{2} * 1024 * 1024);
-static_assert(kTwiddleBytes == std::size_t{1024} * 1024);
 
 // Angle between neighbouring twiddles: pi/65536. Dividing the double nearest
 // pi by a power of two is exact, so this is the double nearest pi/65536.
 constexpr double kTwiddleStep = std::numbers::pi / kFftTwiddleCount;
 static_assert(kTwiddleStep == 4.7936899621426287e-05);
 
-// The engine's one state record, process-wide like the engine itself, and
-// the blocks behind its buffers.
+// The engine's one state record, process-wide like the engine itself.
 constinit FftEngineState gEngine;
-struct EngineBlocks {
-  LocalBlock spectrumA, spectrumB, twiddles, work, planTables;
-};
-constinit EngineBlocks gBlocks;
-
-// A block with room for `bytes` from its first aligned address.
-LocalBlock RequestBuffer(std::size_t bytes) {
-  return LocalBlock(bytes + kFftBufferAlignment - 1, /*zeroed=*/false);
-}
-
-template <typename T>
-T* AlignedBuffer(const LocalBlock& block) {
-  return block.AlignedAs<T>(kFftBufferAlignment);
-}
 
 // Every entry straight from sine and cosine of its own angle, so no error
 // accumulates along the table.
@@ -84,30 +67,6 @@ const FftKernelSetEntry* EntryOf(FftKernelSet set) {
   return nullptr;
 }
 
-// Nothing kept is valid any more: the buffers are new or gone.
-void ForgetEverythingKept() {
-  for (FftKeptSpectrum& kept : gEngine.keptWhole) kept = {};
-  gEngine.keptWholeNewest = 0;
-  gEngine.keptTail = {};
-  gEngine.keptSquare = {};
-}
-
-// True when the kept square is the square of a's len digits cut at count
-// with the kernels in use; its result is then copied into out.
-bool CopyKeptSquare(const Digit* a, std::int32_t len, std::int32_t count,
-                    Digit* out) {
-  const FftKeptSquare& kept = gEngine.keptSquare;
-  const Digit* digits = FftKeptSquareDigits(gEngine);
-  if (kept.len != len || kept.count != count ||
-      kept.kernels != gEngine.kernels || !std::equal(a, a + len, digits)) {
-    return false;
-  }
-  const Digit* result = digits + kFftKeptSquareResultAt;
-  std::copy(result, result + count, out);
-  gEngine.lastMargin = kept.margin;
-  return true;
-}
-
 // Convolves, or writes zeros when an operand is empty, then walks the
 // carries into out with the walk of the kernel set in use. A square keeps
 // its operand and result, and a square of the kept operand copies that
@@ -115,32 +74,39 @@ bool CopyKeptSquare(const Digit* a, std::int32_t len, std::int32_t count,
 void Product(const Digit* a, std::int32_t lenA, const Digit* b,
              std::int32_t lenB, bool square, std::int32_t count, Digit* out) {
   const bool keep = square && lenA > 0;
-  if (keep && CopyKeptSquare(a, lenA, count, out)) return;
+  if (keep) {
+    if (const std::optional<FftKeptSquareHit> hit =
+            gEngine.kept.FindSquare(gEngine.kernels, a, lenA, count)) {
+      std::copy(hit->result, hit->result + count, out);
+      gEngine.lastMargin = hit->margin;
+      return;
+    }
+  }
   std::int32_t* values = FftValueScratch(gEngine);
   if (lenA == 0 || lenB == 0) {
     std::fill(values, values + count, 0);
   } else {
     gEngine.lastMargin =
-        ConvolveDigits(gEngine, ChooseConvolutionWay(lenA, lenB, count), a,
-                       lenA, b, lenB, square, count, values);
+        ConvolveDigits(gEngine, PlanConvolution(lenA, lenB, count), a, lenA, b,
+                       lenB, square, count, values);
   }
-  Digit* kept = FftKeptSquareDigits(gEngine);
   // The operand before the walk, which may write over it.
-  if (keep) std::copy(a, a + lenA, kept);
+  if (keep) gEngine.kept.KeepSquareOperand(a, lenA);
   gEngine.kernels->carryWalk(values, count, out);
   if (keep) {
-    std::copy(out, out + count, kept + kFftKeptSquareResultAt);
-    gEngine.keptSquare = {lenA, count, gEngine.kernels, gEngine.lastMargin};
+    gEngine.kept.KeepSquareResult(gEngine.kernels, lenA, count, out,
+                                  gEngine.lastMargin);
   }
 }
 
 }  // namespace
 
-const FftEngineState& FftEngineView() noexcept { return gEngine; }
+FftEngineState& FftProcessEngine() noexcept { return gEngine; }
 
 std::span<const FftComplex> FftTwiddleTable() noexcept {
-  if (gEngine.twiddles == nullptr) return {};
-  return {gEngine.twiddles, static_cast<std::size_t>(kFftTwiddleCount)};
+  FftComplex* twiddles = gEngine.buffers.Twiddles();
+  if (twiddles == nullptr) return {};
+  return {twiddles, static_cast<std::size_t>(kFftTwiddleCount)};
 }
 
 std::int32_t FftMaxSize() noexcept { return gEngine.maxSize; }
@@ -163,26 +129,14 @@ FftKernelSet FftUseKernelSet(FftKernelSet set) noexcept {
 FftKernelSet FftKernelSetInUse() noexcept { return gEngine.kernelSet; }
 
 bool InitFftTables() {
-  // All five are requested before any is checked.
-  gBlocks.spectrumA = RequestBuffer(kSpectrumBytes);
-  gBlocks.spectrumB = RequestBuffer(kSpectrumBytes);
-  gBlocks.twiddles = RequestBuffer(kTwiddleBytes);
-  gBlocks.work = RequestBuffer(kSpectrumBytes);
-  gBlocks.planTables = RequestBuffer(kPlanTableBytes);
-  if (gBlocks.spectrumA.Empty() || gBlocks.spectrumB.Empty() ||
-      gBlocks.twiddles.Empty() || gBlocks.work.Empty() ||
-      gBlocks.planTables.Empty()) {
+  FftEngineBuffers& buffers = gEngine.buffers;
+  if (!buffers.Request()) {
     ReleaseFftTables();
     return false;
   }
-  gEngine.spectrumA = AlignedBuffer<FftComplex>(gBlocks.spectrumA);
-  gEngine.spectrumB = AlignedBuffer<FftComplex>(gBlocks.spectrumB);
-  gEngine.twiddles = AlignedBuffer<FftComplex>(gBlocks.twiddles);
-  gEngine.work = AlignedBuffer<FftComplex>(gBlocks.work);
-  gEngine.planTables = AlignedBuffer<double>(gBlocks.planTables);
-  ForgetEverythingKept();
-  FillTwiddles(gEngine.twiddles);
-  BuildFftFixedTables(gEngine.planTables, &gEngine.tables);
+  gEngine.kept.Attach(buffers.SpectrumA(), buffers.SpectrumB(), buffers.Work());
+  FillTwiddles(buffers.Twiddles());
+  BuildFftFixedTables(buffers.PlanTables(), &gEngine.tables);
   gEngine.filledLogPoints = -1;
   gEngine.filledMixed = 0;
   EnsureFftPowerRuns(gEngine, kFftEagerLogPoints);
@@ -195,18 +149,9 @@ bool InitFftTables() {
 }
 
 void ReleaseFftTables() {
-  gBlocks.twiddles.Release();
-  gBlocks.spectrumA.Release();
-  gBlocks.spectrumB.Release();
-  gBlocks.work.Release();
-  gBlocks.planTables.Release();
-  gEngine.twiddles = nullptr;
-  gEngine.spectrumA = nullptr;
-  gEngine.spectrumB = nullptr;
-  gEngine.work = nullptr;
-  gEngine.planTables = nullptr;
+  gEngine.buffers.Release();
   gEngine.tables = {};
-  ForgetEverythingKept();
+  gEngine.kept.Detach();
   gEngine.filledLogPoints = -1;
   gEngine.filledMixed = 0;
   gEngine.maxSize = 0;  // every later call is refused, buffers or not

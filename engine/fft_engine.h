@@ -14,7 +14,7 @@
 //   string.
 // - Output: position k is the exact convolution value at k, sum of a[i]*b[j]
 //   over i + j = k (computed by transforms of at most n points, or directly
-//   for a short operand; see fft_engine_internal.h); then a carry walk from
+//   for a short operand; see fft_convolution_planner.h); then a carry walk from
 //   position count-1 down to 0 with a carry that truncates toward zero,
 //   leaving digits -9..9. The carry left after position 0 is dropped (the
 //   product's top digit), so a full output is lenA + lenB - 1 digits.

@@ -99,19 +99,19 @@ void FillFftPowerRuns(double* block, const FftComplex* twiddles,
   }
 }
 
-void EnsureFftPowerRuns(const FftEngineState& engine, std::int32_t logPoints) {
+void EnsureFftPowerRuns(FftEngineState& engine, std::int32_t logPoints) {
   logPoints = std::min(logPoints, kFftMaxLogPoints);
   if (logPoints <= engine.filledLogPoints) return;
-  FillFftPowerRuns(engine.planTables, engine.twiddles,
+  FillFftPowerRuns(engine.buffers.PlanTables(), engine.buffers.Twiddles(),
                    engine.filledLogPoints + 1, logPoints);
   engine.filledLogPoints = logPoints;
 }
 
-void EnsureFftMixedRuns(const FftEngineState& engine, FftSize size) {
+void EnsureFftMixedRuns(FftEngineState& engine, FftSize size) {
   for (; size.odd > 1; size = MixedPartSize(size)) {
     const std::uint64_t bit = FftMixedRunBit(size);
     if ((engine.filledMixed & bit) != 0) continue;
-    double* weights = engine.planTables + FftMixedRunOffset(size);
+    double* weights = engine.buffers.PlanTables() + FftMixedRunOffset(size);
     FillMixedRuns(size.odd, size.logPart, weights,
                   weights + FftMixedWeightRunDoubles(size.odd, size.logPart));
     engine.filledMixed |= bit;

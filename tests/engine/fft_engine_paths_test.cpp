@@ -56,10 +56,11 @@ class EnginePathsTest : public KernelSetTest {
   void ExpectWayExact(ConvolutionWay way, const Digits& a, const Digits& b,
                       bool square, std::int32_t count) {
     Values values(count, -1);
+    const auto lenA = static_cast<std::int32_t>(a.size());
+    const auto lenB = static_cast<std::int32_t>(b.size());
     const double margin = ConvolveDigits(
-        FftEngineView(), way, a.data(), static_cast<std::int32_t>(a.size()),
-        b.data(), static_cast<std::int32_t>(b.size()), square, count,
-        values.data());
+        FftProcessEngine(), PlanConvolutionWay(way, lenA, lenB, count),
+        a.data(), lenA, b.data(), lenB, square, count, values.data());
     EXPECT_EQ(values, ExactConvolution(a, b, count))
         << "way " << static_cast<int>(way) << ", " << a.size() << " x "
         << b.size() << (square ? " squared" : "") << " cut at " << count;
@@ -178,9 +179,10 @@ TEST_P(EnginePathsTest, KeptTailSpectrumDoesNotOutliveTheLargestTail) {
   // 65536 x 65536 cut at 65536: a tail of 65535 positions, the largest.
   const Digits big = RandomDigits(&rng, 65536);
   Values values(65536);
-  static_cast<void>(ConvolveDigits(FftEngineView(), ConvolutionWay::kWrapped,
-                                   big.data(), 65536, big.data(), 65536, true,
-                                   65536, values.data()));
+  static_cast<void>(ConvolveDigits(
+      FftProcessEngine(),
+      PlanConvolutionWay(ConvolutionWay::kWrapped, 65536, 65536, 65536),
+      big.data(), 65536, big.data(), 65536, true, 65536, values.data()));
   ExpectWayExact(ConvolutionWay::kWrapped, a, b, false, 3000);
 }
 

@@ -90,10 +90,10 @@ TEST_F(FftTablesTest, BuildsFiveUnclearedBuffersAndDirectTwiddles) {
         8 * (stepDoubles + weightDoubles + mixedDoubles);
     const std::size_t expectedBytes[] = {2 * kMiB, 2 * kMiB, kMiB, 2 * kMiB,
                                          planBytes};
-    const FftEngineState& engine = FftEngineView();
-    const void* const buffers[] = {engine.spectrumA, engine.spectrumB,
-                                   engine.twiddles, engine.work,
-                                   engine.planTables};
+    const FftEngineBuffers& engine = FftProcessEngine().buffers;
+    const void* const buffers[] = {engine.SpectrumA(), engine.SpectrumB(),
+                                   engine.Twiddles(), engine.Work(),
+                                   engine.PlanTables()};
     // Each buffer starts on the first cache-line boundary of its block,
     // which has room for that much more.
     for (std::size_t i = 0; i < 5; ++i) {
@@ -111,7 +111,7 @@ TEST_F(FftTablesTest, BuildsFiveUnclearedBuffersAndDirectTwiddles) {
   // drift away from these by many units in the last place.
   const std::span<const FftComplex> twiddles = FftTwiddleTable();
   ASSERT_EQ(twiddles.size(), 65536u);
-  EXPECT_EQ(twiddles.data(), FftEngineView().twiddles);
+  EXPECT_EQ(twiddles.data(), FftProcessEngine().buffers.Twiddles());
   std::int32_t mismatches = 0;
   for (std::int32_t i = 0; i < 65536; ++i) {
     const double theta = i * kTwiddleStep;
@@ -135,12 +135,12 @@ TEST_F(FftTablesTest, FailedRequestLeavesNothingBehind) {
 
     EXPECT_EQ(gRequests.size(), 5u) << "all five are requested first";
     EXPECT_TRUE(gLiveBlocks.empty()) << "an obtained buffer was not freed";
-    const FftEngineState& engine = FftEngineView();
-    EXPECT_EQ(engine.spectrumA, nullptr);
-    EXPECT_EQ(engine.spectrumB, nullptr);
-    EXPECT_EQ(engine.twiddles, nullptr);
-    EXPECT_EQ(engine.work, nullptr);
-    EXPECT_EQ(engine.planTables, nullptr);
+    const FftEngineBuffers& engine = FftProcessEngine().buffers;
+    EXPECT_EQ(engine.SpectrumA(), nullptr);
+    EXPECT_EQ(engine.SpectrumB(), nullptr);
+    EXPECT_EQ(engine.Twiddles(), nullptr);
+    EXPECT_EQ(engine.Work(), nullptr);
+    EXPECT_EQ(engine.PlanTables(), nullptr);
     EXPECT_TRUE(FftTwiddleTable().empty());
     EXPECT_EQ(FftMaxSize(), 0);
   }

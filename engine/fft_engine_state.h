@@ -1,0 +1,37 @@
+// The engine's state: everything it keeps between calls, in one record that
+// fft_engine.cpp holds and hands to the other units.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/fft_engine.h"
+#include "engine/fft_engine_buffers.h"
+#include "engine/fft_spectrum_cache.h"
+#include "engine/kernels/fft_kernels.h"
+
+struct FftEngineState {
+  // The five buffers; their views are null until InitFftTables succeeded.
+  FftEngineBuffers buffers;
+  // The kernels' runs for every size, pointing into buffers.PlanTables().
+  FftFixedTables tables = {};
+  // Largest transform accepted: 0 until the tables are built.
+  std::int32_t maxSize = 0;
+  // The kernel set in use: its transforms and its carry walk.
+  FftKernelSet kernelSet = FftKernelSet::kPortable;
+  const FftKernels* kernels = &kFftKernelsPortable;
+  // The rounding margin of the last product or square.
+  double lastMargin = 0.0;
+  // What the upper halves of spectrumA, spectrumB and work keep.
+  FftSpectrumCache kept;
+  // The power-of-two runs of the plan tables are filled up to
+  // 2^filledLogPoints points (-1: none), and the mixed sizes' runs whose
+  // bits are set (bit FftMixedRunBit); a convolution fills more as its
+  // transforms need them.
+  std::int32_t filledLogPoints = -1;
+  std::uint64_t filledMixed = 0;
+};
+
+// The process's one engine state, writable: for the engine's tests and
+// benchmarks, which drive its inner steps (a convolution changes what is
+// kept and which runs are filled).
+FftEngineState& FftProcessEngine() noexcept;

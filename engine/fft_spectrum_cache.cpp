@@ -1,0 +1,175 @@
+// Finding, keeping and forgetting what the engine keeps between products;
+// the one place that decides which kept spectrum a new one replaces.
+#include "engine/fft_spectrum_cache.h"
+
+#include <algorithm>
+
+#include "engine/fft_split_layout.h"
+
+namespace {
+
+// Where a place keeps the digits its spectrum was made from, in doubles
+// into its buffer, and where it ends: the digits take at most twice the
+// largest spectrum's points, in bytes.
+constexpr std::int64_t DigitsAt(std::int64_t at, std::int64_t maxPoints) {
+  return at + FftSplitDoubles(maxPoints);
+}
+constexpr std::int64_t PlaceEnd(std::int64_t at, std::int64_t maxPoints) {
+  return DigitsAt(at, maxPoints) + 2 * maxPoints / std::int64_t{sizeof(double)};
+}
+
+Digit* DigitsOf(FftComplex* buffer, std::int64_t at, std::int64_t maxPoints) {
+  // The buffers are raw storage from the local allocator, used as bytes.
+  return reinterpret_cast<Digit*>(reinterpret_cast<double*>(buffer) +
+                                  DigitsAt(at, maxPoints));
+}
+
+constexpr std::int64_t kBufferDoubles = 2 * std::int64_t{kFftMaxPoints};
+
+}  // namespace
+
+// Each place ends within its buffer, and none overlaps another there.
+static_assert(PlaceEnd(kFftMaxPoints, kFftKeptMaxPoints) <= kBufferDoubles,
+              "a kept spectrum and its digits fit in the upper half");
+static_assert(FftSpectrumCache::kSquareAt * std::int64_t{sizeof(double)} +
+                      FftSpectrumCache::kSquareBytes <=
+                  kBufferDoubles * std::int64_t{sizeof(double)},
+              "the kept square fits in spectrumB's upper half");
+// A square's operand has at most half the largest size's digits, and its
+// result fewer than all of them.
+static_assert(FftSpectrumCache::kSquareResultAt >= kFftMaxPoints / 2 &&
+              FftSpectrumCache::kSquareBytes -
+                      FftSpectrumCache::kSquareResultAt >=
+                  kFftMaxPoints - 1);
+// A smaller kept spectrum (one with the split's gap) ends before the kept
+// digits of the largest one a place holds.
+static_assert(FftSplitDoubles(kFftSplitGapMaxPoints) <=
+                  FftSplitDoubles(kFftKeptMaxPoints / 2),
+              "a smaller kept spectrum ends before the kept digits");
+// The whole way's spectrum of the largest size fills a lower half; a
+// wrapped tail's two spectra fill work's at the largest kept size.
+static_assert(FftSplitDoubles(std::int64_t{1} << kFftMaxLogPoints) <=
+                  kFftMaxPoints,
+              "the largest spectrum fits in the lower half");
+static_assert(2 * FftSplitDoubles(kFftKeptMaxPoints) <= kFftMaxPoints,
+              "a kept tail's two spectra fit in the lower half");
+
+void FftSpectrumCache::Attach(FftComplex* spectrumA, FftComplex* spectrumB,
+                              FftComplex* work) noexcept {
+  Detach();
+  whole_[0].buffer = spectrumA;
+  whole_[1].buffer = spectrumB;
+  tail_[0].buffer = work;
+  // The buffers are raw storage from the local allocator, used as bytes.
+  square_ = reinterpret_cast<Digit*>(reinterpret_cast<double*>(spectrumB) +
+                                     kSquareAt);
+}
+
+void FftSpectrumCache::Detach() noexcept {
+  Forget(FftKeptShelf::kWhole);
+  Forget(FftKeptShelf::kTail);
+  squareLen_ = 0;
+  squareCount_ = 0;
+  squareKernels_ = nullptr;
+  squareMargin_ = 0.0;
+  for (Region& region : whole_) region.buffer = nullptr;
+  tail_[0].buffer = nullptr;
+  square_ = nullptr;
+}
+
+FftSpectrumCache::Shelf FftSpectrumCache::ShelfOf(FftKeptShelf shelf) noexcept {
+  if (shelf == FftKeptShelf::kWhole) return {whole_, &wholeNewest_};
+  return {tail_, &tailNewest_};
+}
+
+bool FftSpectrumCache::Holds(const Region& region, const FftKernels* kernels,
+                             const Digit* digits, std::int32_t len,
+                             std::int64_t points) noexcept {
+  return region.points == points && region.len == len &&
+         region.kernels == kernels &&
+         std::equal(digits, digits + len,
+                    DigitsOf(region.buffer, region.at, region.maxPoints));
+}
+
+std::optional<FftKeptSpectrumHit> FftSpectrumCache::Find(
+    FftKeptShelf which, const FftKernels* kernels, FftOperands operands,
+    std::int64_t points) noexcept {
+  const Shelf shelf = ShelfOf(which);
+  // a's digits in any place first, then b's.
+  for (const bool traded : {false, true}) {
+    if (traded) {
+      operands = {operands.b, operands.lenB, operands.a, operands.lenA};
+    }
+    for (std::size_t r = 0; r < shelf.regions.size(); ++r) {
+      const Region& region = shelf.regions[r];
+      if (Holds(region, kernels, operands.a, operands.lenA, points)) {
+        *shelf.newest = static_cast<std::int32_t>(r);
+        return FftKeptSpectrumHit{FftSplitAt(region.buffer, region.at, points),
+                                  operands};
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<FftSplit> FftSpectrumCache::Keep(FftKeptShelf which,
+                                               const FftKernels* kernels,
+                                               const Digit* digits,
+                                               std::int32_t len,
+                                               std::int64_t points) noexcept {
+  const Shelf shelf = ShelfOf(which);
+  // The first place that holds it other than the one used last, else that
+  // one: with two places, the one used longer ago.
+  std::int32_t chosen = -1;
+  for (std::size_t r = 0; r < shelf.regions.size(); ++r) {
+    if (points > shelf.regions[r].maxPoints) continue;
+    chosen = static_cast<std::int32_t>(r);
+    if (chosen != *shelf.newest) break;
+  }
+  if (chosen < 0) return std::nullopt;
+  Region& region = shelf.regions[static_cast<std::size_t>(chosen)];
+  *shelf.newest = chosen;
+  std::copy(digits, digits + len,
+            DigitsOf(region.buffer, region.at, region.maxPoints));
+  region.points = static_cast<std::int32_t>(points);
+  region.len = len;
+  region.kernels = kernels;
+  return FftSplitAt(region.buffer, region.at, points);
+}
+
+void FftSpectrumCache::Forget(FftKeptShelf which) noexcept {
+  const Shelf shelf = ShelfOf(which);
+  for (Region& region : shelf.regions) {
+    region.points = 0;
+    region.len = 0;
+    region.kernels = nullptr;
+  }
+  *shelf.newest = 0;
+}
+
+std::optional<FftKeptSquareHit> FftSpectrumCache::FindSquare(
+    const FftKernels* kernels, const Digit* digits, std::int32_t len,
+    std::int32_t count) const noexcept {
+  if (squareLen_ != len || squareCount_ != count || squareKernels_ != kernels ||
+      !std::equal(digits, digits + len, square_)) {
+    return std::nullopt;
+  }
+  return FftKeptSquareHit{square_ + kSquareResultAt, squareMargin_};
+}
+
+void FftSpectrumCache::KeepSquareOperand(const Digit* digits,
+                                         std::int32_t len) noexcept {
+  squareLen_ = 0;
+  std::copy(digits, digits + len, square_);
+}
+
+void FftSpectrumCache::KeepSquareResult(const FftKernels* kernels,
+                                        std::int32_t len, std::int32_t count,
+                                        const Digit* result,
+                                        double margin) noexcept {
+  std::copy(result, result + count, square_ + kSquareResultAt);
+  squareLen_ = len;
+  squareCount_ = count;
+  squareKernels_ = kernels;
+  squareMargin_ = margin;
+}
