@@ -6,7 +6,6 @@
 
 #include "engine/fft_convolution_planner.h"
 #include "engine/fft_engine_state.h"
-#include "storage/digit.h"
 
 // values[k] = c[k] for k < count (1 <= count <= lenA + lenB - 1), computed
 // as `plan` (made for these lengths and this count) says, with the engine's

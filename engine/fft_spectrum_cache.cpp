@@ -28,19 +28,15 @@ constexpr std::int64_t kBufferDoubles = 2 * std::int64_t{kFftMaxPoints};
 
 }  // namespace
 
-// Each place ends within its buffer, and none overlaps another there.
-static_assert(PlaceEnd(kFftMaxPoints, kFftKeptMaxPoints) <= kBufferDoubles,
+// Each place ends within its buffer. (The kept square's, in bytes, holds an
+// operand of up to half the largest size's digits and a result of fewer
+// than all of them, and ends before the place beside it by its layout.)
+static_assert(PlaceEnd(FftSpectrumCache::kUpperHalfAt, kFftKeptMaxPoints) <=
+                  kBufferDoubles,
               "a kept spectrum and its digits fit in the upper half");
-static_assert(FftSpectrumCache::kSquareAt * std::int64_t{sizeof(double)} +
-                      FftSpectrumCache::kSquareBytes <=
-                  kBufferDoubles * std::int64_t{sizeof(double)},
-              "the kept square fits in spectrumB's upper half");
-// A square's operand has at most half the largest size's digits, and its
-// result fewer than all of them.
-static_assert(FftSpectrumCache::kSquareResultAt >= kFftMaxPoints / 2 &&
-              FftSpectrumCache::kSquareBytes -
-                      FftSpectrumCache::kSquareResultAt >=
-                  kFftMaxPoints - 1);
+static_assert(PlaceEnd(FftSpectrumCache::kBesideSquareAt,
+                       kFftKeptMaxPoints / 2) <= kBufferDoubles,
+              "a kept spectrum fits beside the kept square");
 // A smaller kept spectrum (one with the split's gap) ends before the kept
 // digits of the largest one a place holds.
 static_assert(FftSplitDoubles(kFftSplitGapMaxPoints) <=
@@ -62,7 +58,7 @@ void FftSpectrumCache::Attach(FftComplex* spectrumA, FftComplex* spectrumB,
   tail_[0].buffer = work;
   // The buffers are raw storage from the local allocator, used as bytes.
   square_ = reinterpret_cast<Digit*>(reinterpret_cast<double*>(spectrumB) +
-                                     kSquareAt);
+                                     kUpperHalfAt);
 }
 
 void FftSpectrumCache::Detach() noexcept {

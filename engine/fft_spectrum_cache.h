@@ -11,7 +11,6 @@
 #include "engine/fft_engine.h"
 #include "engine/fft_engine_buffers.h"
 #include "engine/kernels/fft_kernels.h"
-#include "storage/digit.h"
 
 // A product's two operands, first and second.
 struct FftOperands {
@@ -38,8 +37,8 @@ struct FftKeptSquareHit {
   double margin;
 };
 
-// Transforms of up to this many points are kept: the largest size would
-// take all of a buffer.
+// Transforms of up to this many points are kept: a spectrum of the largest
+// size would fill a buffer's upper half, leaving no room for its digits.
 inline constexpr std::int32_t kFftKeptMaxLogPoints = kFftMaxLogPoints - 1;
 inline constexpr std::int64_t kFftKeptMaxPoints = std::int64_t{1}
                                                   << kFftKeptMaxLogPoints;
@@ -91,11 +90,18 @@ class FftSpectrumCache {
                         std::int32_t count, const Digit* result,
                         double margin) noexcept;
 
-  // Doubles into spectrumB where the kept square's operand starts, and
-  // bytes from there to its result and to its end.
-  static constexpr std::int64_t kSquareAt = kFftMaxPoints;
+  // Where the places below start, in doubles into their buffers: the upper
+  // halves; in spectrumB the kept square first, its result kSquareResultAt
+  // bytes after its operand, kSquareBytes in all, and the second whole
+  // spectrum from the first cache line past it.
+  static constexpr std::int64_t kUpperHalfAt = kFftMaxPoints;
   static constexpr std::int64_t kSquareResultAt = kFftMaxPoints / 2;
   static constexpr std::int64_t kSquareBytes = kSquareResultAt + kFftMaxPoints;
+  static constexpr std::int64_t kBesideSquareAt =
+      kUpperHalfAt + (kSquareBytes + std::int64_t{kFftBufferAlignment} - 1) /
+                         std::int64_t{kFftBufferAlignment} *
+                         std::int64_t{kFftBufferAlignment} /
+                         std::int64_t{sizeof(double)};
 
  private:
   // A place that keeps one spectrum of up to maxPoints points, `at` doubles
@@ -115,13 +121,6 @@ class FftSpectrumCache {
     std::int32_t* newest;
   };
 
-  // Doubles into its buffer where the second whole spectrum starts: the
-  // first cache line past the kept square.
-  static constexpr std::int64_t kLineBytes = kFftBufferAlignment;
-  static constexpr std::int64_t kBesideSquareAt =
-      kSquareAt + (kSquareBytes + kLineBytes - 1) / kLineBytes * kLineBytes /
-                      std::int64_t{sizeof(double)};
-
   Shelf ShelfOf(FftKeptShelf shelf) noexcept;
   static bool Holds(const Region& region, const FftKernels* kernels,
                     const Digit* digits, std::int32_t len,
@@ -134,21 +133,20 @@ class FftSpectrumCache {
   // within its buffer (asserted in fft_spectrum_cache.cpp).
   // - Whole spectra, for a divisor that its steps multiply again and again
   //   beside a square root's numerator that its divisions multiply once
-  //   each: spectrumA's upper half (at kFftMaxPoints) up to 2^15 points, and
-  //   spectrumB's after the kept square (at kBesideSquareAt) up to 2^14.
+  //   each: spectrumA's upper half up to 2^15 points, and spectrumB's
+  //   after the kept square up to 2^14.
   Region whole_[2] = {
-      {nullptr, kFftMaxPoints, kFftKeptMaxPoints, 0, 0, nullptr},
+      {nullptr, kUpperHalfAt, kFftKeptMaxPoints, 0, 0, nullptr},
       {nullptr, kBesideSquareAt, kFftKeptMaxPoints / 2, 0, 0, nullptr}};
   std::int32_t wholeNewest_ = 0;
-  // - The wrapped way's tail product's spectrum: work's upper half (at
-  //   kFftMaxPoints), up to 2^15 points.
-  Region tail_[1] = {
-      {nullptr, kFftMaxPoints, kFftKeptMaxPoints, 0, 0, nullptr}};
+  // - The wrapped way's tail product's spectrum: work's upper half, up to
+  //   2^15 points.
+  Region tail_[1] = {{nullptr, kUpperHalfAt, kFftKeptMaxPoints, 0, 0, nullptr}};
   std::int32_t tailNewest_ = 0;
-  // - The last square: spectrumB's upper half (at kSquareAt), its operand's
-  //   digits, then from kSquareResultAt bytes on its result's. A run squares
-  //   a number that has stopped changing several times in a row (about one
-  //   square in thirty): that square is copied instead of computed.
+  // - The last square: at the start of spectrumB's upper half, its
+  //   operand's digits, then from kSquareResultAt bytes on its result's. A run
+  //   squares a number that has stopped changing several times in a row (about
+  //   one square in thirty): that square is copied instead of computed.
   Digit* square_ = nullptr;
   std::int32_t squareLen_ = 0;    // the operand's digits; 0: nothing kept
   std::int32_t squareCount_ = 0;  // the result's digits
