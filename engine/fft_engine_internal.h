@@ -15,7 +15,6 @@
 #include "engine/fft_engine_state.h"
 #include "engine/fft_spectrum_cache.h"
 #include "engine/kernels/fft_kernels.h"
-#include "storage/digit.h"
 
 // ---- The kernel sets -------------------------------------------------------
 
