@@ -12,10 +12,10 @@
 // line, so that no vector load straddles two lines.
 inline constexpr std::size_t kFftBufferAlignment = 64;
 
-// What each buffer holds is the convolution's and the spectrum cache's
-// business (fft_spectrum_cache.h draws the upper halves); here only their
-// sizes:
-// - spectrumA, spectrumB, work: kFftMaxPoints values (2 MiB) each;
+// The buffers and their sizes:
+// - spectrumA, spectrumB, work: kFftMaxPoints values (2 MiB) each, the
+//   convolution's scratch in their lower halves and what the spectrum
+//   cache keeps in their upper halves (fft_spectrum_cache.h maps them);
 // - twiddles: kFftTwiddleCount values (1 MiB), entry i is (cos, sin) of i
 //   times pi/65536;
 // - planTables: the kernels' twiddle runs and weights for every size

@@ -186,6 +186,96 @@ TEST_P(EnginePathsTest, KeptTailSpectrumDoesNotOutliveTheLargestTail) {
   ExpectWayExact(ConvolutionWay::kWrapped, a, b, false, 3000);
 }
 
+// A forced way that no size serves runs whole: nothing below the full
+// length wraps when the cut keeps every position, and no mixed size holds a
+// product of more than 20480 values.
+TEST_P(EnginePathsTest, AWayWithoutASizeRunsWhole) {
+  std::mt19937 rng(17);
+  const Digits a = RandomDigits(&rng, 300), b = RandomDigits(&rng, 257);
+  const Digits c = RandomDigits(&rng, 12000), d = RandomDigits(&rng, 9000);
+  const ConvolutionPlan uncut =
+      PlanConvolutionWay(ConvolutionWay::kWrapped, 300, 257, 556);
+  EXPECT_EQ(uncut.way, ConvolutionWay::kWhole);
+  EXPECT_EQ(FftSizePoints(uncut.size), 512);
+  const ConvolutionPlan large =
+      PlanConvolutionWay(ConvolutionWay::kMixed, 12000, 9000, 20999);
+  EXPECT_EQ(large.way, ConvolutionWay::kWhole);
+  EXPECT_EQ(FftSizePoints(large.size), 16384);
+  ExpectWayExact(ConvolutionWay::kWrapped, a, b, false, 556);
+  ExpectWayExact(ConvolutionWay::kMixed, c, d, false, 20999);
+}
+
+// Whether a plan's transform of `size` is one the tables serve and its
+// 2 * points real values hold `values` positions.
+testing::AssertionResult Holds(FftSize size, std::int64_t values) {
+  const bool served =
+      size.odd == 1 ? size.logPart >= 0 && size.logPart <= kFftMaxLogPoints
+                    : FftMixedSizeServed(size.odd, size.logPart);
+  if (served && 2 * FftSizePoints(size) >= values) {
+    return testing::AssertionSuccess();
+  }
+  return testing::AssertionFailure()
+         << size.odd << " * 2^" << size.logPart << " for " << values;
+}
+
+void ExpectHoldsWhatItTransforms(const ConvolutionPlan& plan, std::int32_t lenA,
+                                 std::int32_t lenB, std::int32_t count) {
+  const std::int32_t full = lenA + lenB - 1;
+  switch (plan.way) {
+    case ConvolutionWay::kDirect:
+      break;
+    case ConvolutionWay::kWhole:
+      EXPECT_EQ(plan.size.odd, 1);
+      EXPECT_TRUE(Holds(plan.size, full));
+      break;
+    case ConvolutionWay::kMixed:
+      EXPECT_NE(plan.size.odd, 1);
+      EXPECT_TRUE(Holds(plan.size, full));
+      break;
+    case ConvolutionWay::kWrapped: {
+      const std::int64_t n = 2 * FftSizePoints(plan.size);
+      EXPECT_TRUE(Holds(plan.size, std::max({count, lenA, lenB})));
+      EXPECT_LT(n, full);
+      EXPECT_EQ(plan.tailLen, full - n);
+      EXPECT_TRUE(Holds(plan.tail, 2 * std::int64_t{plan.tailLen} - 1));
+      break;
+    }
+  }
+}
+
+// Every plan, the cheapest and each forced one, names only sizes that are
+// served and hold what they transform: the whole product, or a cut of at
+// least the count and both operands below the full length and a tail that
+// holds the rest.
+TEST(ConvolutionPlanTest, NamesOnlySizesThatHoldWhatTheyTransform) {
+  const std::int32_t lengths[] = {1,    2,    3,     5,     17,
+                                  100,  257,  1000,  2500,  4097,
+                                  5000, 9997, 10000, 30000, 65536};
+  const ConvolutionWay ways[] = {
+      ConvolutionWay::kDirect, ConvolutionWay::kWhole, ConvolutionWay::kWrapped,
+      ConvolutionWay::kMixed};
+  for (const std::int32_t lenA : lengths) {
+    for (const std::int32_t lenB : lengths) {
+      if (lenA + lenB > kFftMaxPoints) continue;
+      const std::int32_t full = lenA + lenB - 1;
+      for (const std::int32_t count :
+           {1, std::min(lenA, lenB), std::max(lenA, lenB), full}) {
+        SCOPED_TRACE(testing::Message()
+                     << lenA << " x " << lenB << " cut at " << count);
+        ExpectHoldsWhatItTransforms(PlanConvolution(lenA, lenB, count), lenA,
+                                    lenB, count);
+        // A forced way is kept, or becomes the whole way.
+        for (const ConvolutionWay way : ways) {
+          const ConvolutionPlan plan =
+              PlanConvolutionWay(way, lenA, lenB, count);
+          ExpectHoldsWhatItTransforms(plan, lenA, lenB, count);
+          EXPECT_TRUE(plan.way == way || plan.way == ConvolutionWay::kWhole);
+        }
+      }
+    }
+  }
+}
+
 // A run of `value` (9 or -9) over [low, high) and a ten of the same sign at
 // high, which the walk meets first: a carry of 1 or -1 runs down the whole
 // run.
