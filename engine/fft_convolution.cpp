@@ -3,6 +3,7 @@
 #include "engine/fft_convolution.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/fft_engine_internal.h"
 #include "engine/fft_spectrum_cache.h"
