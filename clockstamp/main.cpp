@@ -2,4 +2,11 @@
 // RunClockstamp.
 #include "clockstamp/clockstamp.h"
 
+namespace {
+// The product's name and version, for `strings` and what(1) to find in the
+// program file (CLOCKSTAMP_VERSION comes from the project's version). Nothing
+// reads it, so it is marked used to keep the compiler from dropping it.
+[[gnu::used]] const char kVersionMark[] = "@(#)Clockstamp " CLOCKSTAMP_VERSION;
+}  // namespace
+
 int main() { return RunClockstamp(); }

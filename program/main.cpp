@@ -10,6 +10,11 @@
 namespace {
 // Whether start-up left the working pool ready, kept for the entry function.
 const bool gPoolReady = StartUpProgram();
+
+// The product's name and version, for `strings` and what(1) to find in the
+// program file (DF_VERSION comes from the project's version). Nothing reads
+// it, so it is marked used to keep the compiler from dropping it.
+[[gnu::used]] const char kVersionMark[] = "@(#)Digitforge " DF_VERSION;
 }  // namespace
 
 int main() { return RunEntry(gPoolReady); }
