@@ -190,6 +190,12 @@ void BM_ConvolveWay(benchmark::State& state) {
   }
 }
 
+// The sizes of the size-cost rows, in complex points: the powers of two and
+// the 2^a 3^b 5^c sizes between them that the engine serves.
+constexpr std::int64_t kSizeCostPoints[] = {512,   1024, 2048, 4096, 8192,
+                                            16384, 1536, 2560, 3072, 4608,
+                                            5120,  6144, 7680, 9216, 10240};
+
 // The cost of one size on one kernel set, for the cost model's figures: a
 // product that fills M complex points all but three positions (arguments M
 // and the set's place in the table), by the whole way when M is a power of
@@ -461,6 +467,27 @@ constexpr std::int64_t kPow2 =
     static_cast<std::int64_t>(FftwSizes::kPowerOfTwo);
 constexpr std::int64_t kSmooth = static_cast<std::int64_t>(FftwSizes::kSmooth);
 
+// The yardstick beside the size-cost rows: the same product shape (M and
+// M - 2 digits, every value kept), through FFTW at the smallest power of two
+// or 2^a 3^b 5^c size that holds it. Arguments: M, sizes.
+void BM_SizeCostFftw(benchmark::State& state) {
+  const auto points = static_cast<std::int32_t>(state.range(0));
+  const EngineCall call = {points, points - 2, 2 * points - 3, false, 0};
+  const auto sizes = static_cast<FftwSizes>(state.range(1));
+  Operands& x = SharedOperands();
+  FftwFor(FftwSizeOf(call, sizes));
+  std::int32_t turn = 0;
+  for (auto _ : state) {
+    turn ^= 1;
+    FftwCallOnce(call, sizes, x.A(turn), x.B(0));
+    benchmark::ClobberMemory();
+  }
+  state.counters["ns_per_point"] =
+      benchmark::Counter(static_cast<double>(points),
+                         benchmark::Counter::kIsIterationInvariantRate |
+                             benchmark::Counter::kInvert);
+}
+
 BENCHMARK(BM_MulFftw)
     ->ArgNames({"len", "maxOut", "smooth"})
     ->Args({10000, 10000, kPow2})
@@ -480,6 +507,17 @@ BENCHMARK(BM_ReplayFftw)
     ->Arg(kPow2)
     ->Arg(kSmooth)
     ->Unit(benchmark::kMillisecond);
+void SizeCostFftwArgs(benchmark::internal::Benchmark* bench) {
+  for (const std::int64_t sizes : {kPow2, kSmooth}) {
+    for (const std::int64_t points : kSizeCostPoints) {
+      bench->Args({points, sizes});
+    }
+  }
+}
+BENCHMARK(BM_SizeCostFftw)
+    ->ArgNames({"points", "smooth"})
+    ->Apply(SizeCostFftwArgs)
+    ->Unit(benchmark::kMicrosecond);
 
 #endif
 
@@ -505,9 +543,7 @@ void RegisterReplays() {
   for (const FftKernelSetEntry& entry : kFftKernelSetTable) {
     auto* bench = benchmark::RegisterBenchmark(
         (std::string("BM_SizeCost/") + entry.name).c_str(), BM_SizeCost);
-    for (const std::int64_t points :
-         {512, 1024, 2048, 4096, 8192, 16384, 1536, 2560, 3072, 4608, 5120,
-          6144, 7680, 9216, 10240}) {
+    for (const std::int64_t points : kSizeCostPoints) {
       bench->Args({points, place});
     }
     bench->Unit(benchmark::kMicrosecond);
