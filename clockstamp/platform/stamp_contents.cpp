@@ -24,18 +24,18 @@
 namespace {
 
 // Writes all of `bytes` from offset 0, resuming after short writes. `done`
-// tells how many bytes reached the file.
+// tells how many bytes reached the file, those of a write that failed after
+// moving some of them included.
 [[nodiscard]] bool WriteAllFromStart(const StampFile& file,
                                      std::span<const std::uint8_t> bytes,
                                      std::size_t& done) noexcept {
   done = 0;
   while (done < bytes.size()) {
     std::size_t moved = 0;
-    if (!stampsys::WriteOnceAt(file, done, bytes.subspan(done), moved) ||
-        moved == 0) {
-      return false;
-    }
-    done += moved;
+    const bool wrote =
+        stampsys::WriteOnceAt(file, done, bytes.subspan(done), moved);
+    done += std::min(moved, bytes.size() - done);
+    if (!wrote || moved == 0) return false;
   }
   return true;
 }

@@ -1,10 +1,22 @@
 // What the Clockstamp tests need of the OS beyond tests/support/test_os.h:
-// starting the built program with few file descriptors to spare.
+// the system's error codes the fault-injecting table reports, and starting the
+// built program with few file descriptors to spare.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// The system's own codes for the failures the tests make calls report; 0 for
+// a failure the system does not have.
+struct StampTestCodes {
+  std::uint32_t ioError;           // the device failed (EIO)
+  std::uint32_t accessDenied;      // the mode refuses the access asked for
+  std::uint32_t interrupted;       // a signal ended the call (POSIX only)
+  std::uint32_t sharingViolation;  // another open's sharing refused (Windows)
+  std::uint32_t lockViolation;     // another process's lock refused (Windows)
+};
+extern const StampTestCodes kStampTestCodes;
 
 // Whether a program can be started with a limit on its open files.
 bool CanLimitDescriptors();

@@ -111,6 +111,14 @@ bool BecomeOtherUser() {
 
 }  // namespace
 
+const StampTestCodes kStampTestCodes = {
+    .ioError = EIO,
+    .accessDenied = EACCES,
+    .interrupted = EINTR,
+    .sharingViolation = 0,
+    .lockViolation = 0,
+};
+
 bool CanLimitDescriptors() { return true; }
 
 int RunProgramWithDescriptorLimit(const std::string& path,
