@@ -18,6 +18,13 @@ struct StampTestCodes {
 };
 extern const StampTestCodes kStampTestCodes;
 
+// Whether the local time comes from a zone file the program reads (POSIX),
+// rather than from the system's settings (Windows).
+bool LocalTimeComesFromAZoneFile();
+// Sets TZ for this process to `value`, or unsets it for nullptr (POSIX; on
+// Windows nothing).
+void SetTimeZoneSetting(const char* value);
+
 // Whether a program can be started with a limit on its open files.
 bool CanLimitDescriptors();
 

@@ -119,6 +119,16 @@ const StampTestCodes kStampTestCodes = {
     .lockViolation = 0,
 };
 
+bool LocalTimeComesFromAZoneFile() { return true; }
+
+void SetTimeZoneSetting(const char* value) {
+  if (value == nullptr) {
+    unsetenv("TZ");
+  } else {
+    setenv("TZ", value, 1);
+  }
+}
+
 bool CanLimitDescriptors() { return true; }
 
 int RunProgramWithDescriptorLimit(const std::string& path,

@@ -13,6 +13,10 @@ const StampTestCodes kStampTestCodes = {
     .lockViolation = ERROR_LOCK_VIOLATION,
 };
 
+bool LocalTimeComesFromAZoneFile() { return false; }
+
+void SetTimeZoneSetting(const char*) {}
+
 bool CanLimitDescriptors() { return false; }
 
 int RunProgramWithDescriptorLimit(const std::string&,
