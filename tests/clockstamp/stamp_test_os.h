@@ -39,7 +39,9 @@ int RunProgramWithDescriptorLimit(const std::string& path,
 
 // ---- Faults inside the program and the system's own time zone
 
-// Faults the preloaded fault library (fault_preload.cpp) makes inside a run.
+// Faults the preloaded fault library (fault_preload.cpp) makes inside a run
+// of the built program, in the C library's own calls, which the table of
+// system calls does not reach.
 struct InjectedFaults {
   int failedAllocation = 0;     // this allocation of the process fails; 0: none
   bool interruptCalls = false;  // each interruptible file call is refused once
@@ -50,16 +52,13 @@ struct InjectedFaults {
 // a build whose sanitizer runtime must come first.
 bool CanInjectFaults();
 
-// Runs the program file `path` in the current directory with `faults`, and
-// waits for it; its exit code as testos::RunProgram gives it.
-int RunProgramWithFaults(const std::string& path, const InjectedFaults& faults);
-
 // What the system's zone file is during one run of the program.
 enum class SystemZoneKind {
   kFile,            // a file holding `contents`
   kUnreadableFile,  // the same, which the user the program runs as may not read
   kMissing,         // no zone file at all
   kDanglingLink,    // a symbolic link to nothing
+  kFifo,            // a FIFO, which no one writes to
 };
 struct SystemZone {
   SystemZoneKind kind = SystemZoneKind::kMissing;

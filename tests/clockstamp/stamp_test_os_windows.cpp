@@ -26,10 +26,6 @@ int RunProgramWithDescriptorLimit(const std::string&,
 
 bool CanInjectFaults() { return false; }
 
-int RunProgramWithFaults(const std::string&, const InjectedFaults&) {
-  return -1;
-}
-
 bool CanLimitAddressSpace() { return false; }
 
 bool CanReplaceSystemZone() { return false; }
