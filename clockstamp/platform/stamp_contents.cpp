@@ -83,9 +83,9 @@ void PutBack(const StampFile& file, std::span<const std::uint8_t> old,
 
 // A file that may not be read: no old bytes to put back, so an old contents
 // longer than the stamp is cut away before the stamp goes in.
-[[nodiscard]] bool ReplaceUnreadContents(
-    const StampFile& file, std::span<const std::uint8_t> bytes,
-    std::uint64_t oldSize) noexcept {
+[[nodiscard]] bool ReplaceUnreadContents(const StampFile& file,
+                                         std::span<const std::uint8_t> bytes,
+                                         std::uint64_t oldSize) noexcept {
   if (bytes.size() < oldSize && !stampsys::SetFileSize(file, 0)) return false;
   std::size_t written = 0;
   if (WriteAllFromStart(file, bytes, written)) return true;

@@ -8,8 +8,8 @@
 namespace {
 
 struct Rule {
-  std::uint32_t failAt = 0;  // the call that fails; 0: none
-  bool persistent = false;   // and every call after it
+  std::uint32_t failAt = 0;     // the call that fails; 0: none
+  bool persistent = false;      // and every call after it
   std::uint32_t failUntil = 0;  // with persistent: the last that fails; 0: none
   std::uint32_t error = 0;
   std::uint32_t keepBytes = 0;
@@ -38,9 +38,8 @@ bool Fails(StampCall call, const Rule** rule = nullptr) {
   if (rule != nullptr) *rule = &r;
   const bool fires =
       r.failAt != 0 &&
-      (number == r.failAt ||
-       (r.persistent && number > r.failAt &&
-        (r.failUntil == 0 || number <= r.failUntil)));
+      (number == r.failAt || (r.persistent && number > r.failAt &&
+                              (r.failUntil == 0 || number <= r.failUntil)));
   if (!fires) return false;
   ++gState.fired[k];
   Native().setLastError(r.error);
@@ -88,20 +87,18 @@ bool JudgedTransfer(StampCall call, std::size_t n, std::size_t* moved,
 
 bool ReadAt(std::intptr_t file, std::uint64_t offset, void* buffer,
             std::size_t n, std::size_t* moved) {
-  return JudgedTransfer(StampCall::kReadAt, n, moved,
-                        [&](std::size_t count, std::size_t* done) {
-                          return Native().readAt(file, offset, buffer, count,
-                                                 done);
-                        });
+  return JudgedTransfer(
+      StampCall::kReadAt, n, moved, [&](std::size_t count, std::size_t* done) {
+        return Native().readAt(file, offset, buffer, count, done);
+      });
 }
 
 bool WriteAt(std::intptr_t file, std::uint64_t offset, const void* buffer,
              std::size_t n, std::size_t* moved) {
-  return JudgedTransfer(StampCall::kWriteAt, n, moved,
-                        [&](std::size_t count, std::size_t* done) {
-                          return Native().writeAt(file, offset, buffer, count,
-                                                  done);
-                        });
+  return JudgedTransfer(
+      StampCall::kWriteAt, n, moved, [&](std::size_t count, std::size_t* done) {
+        return Native().writeAt(file, offset, buffer, count, done);
+      });
 }
 
 bool FileSize(std::intptr_t file, std::uint64_t* size) {
@@ -162,7 +159,7 @@ constexpr StampSystemCalls kFaultCalls = {
 
 const char* StampCallName(StampCall call) {
   static constexpr const char* kNames[] = {
-      "openfile", "describe", "lock",     "lease",     "readat",   "writeat",
+      "openfile", "describe", "lock",      "lease",    "readat",   "writeat",
       "filesize", "setsize",  "readclock", "zonekind", "openzone",
   };
   static_assert(std::size(kNames) == kKinds);

@@ -121,11 +121,10 @@ TEST_P(StampFaultsTest, EachFailingCallLeavesTheOldStampTheNewOneOrNothing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stamps, StampFaultsTest, ::testing::ValuesIn(kCases),
-    [](const ::testing::TestParamInfo<ReplaceCase>& info) {
-      return std::string(info.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Stamps, StampFaultsTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<ReplaceCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // ---- Calls a signal interrupts
 

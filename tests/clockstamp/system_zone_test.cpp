@@ -136,18 +136,19 @@ const ZoneCase kZoneCases[] = {
     // in them is UTC+0.
     {"UtcTypesTooManyIndicators",
      {SystemZoneKind::kFile,
-      ZoneFileBytes(Changed(UtcZone(),
-                            [](ZoneFileSpec& s) { s.utIndicators = 2; }))},
+      ZoneFileBytes(
+          Changed(UtcZone(), [](ZoneFileSpec& s) { s.utIndicators = 2; }))},
      Expect::kUntouched},
     {"UtcTypesTransitionToAMissingType",
-     {SystemZoneKind::kFile,
-      ZoneFileBytes(Changed(
-          UtcZone(), [](ZoneFileSpec& s) { s.transitionTypes = {0, 1}; }))},
+     {SystemZoneKind::kFile, ZoneFileBytes(Changed(UtcZone(),
+                                                   [](ZoneFileSpec& s) {
+                                                     s.transitionTypes = {0, 1};
+                                                   }))},
      Expect::kUntouched},
     {"UtcTypesDaylightFlagTwo",
      {SystemZoneKind::kFile,
-      ZoneFileBytes(Changed(UtcZone(),
-                            [](ZoneFileSpec& s) { s.types[0].isDst = 2; }))},
+      ZoneFileBytes(
+          Changed(UtcZone(), [](ZoneFileSpec& s) { s.types[0].isDst = 2; }))},
      Expect::kUntouched},
     {"UtcTypesIndiaRule",
      {SystemZoneKind::kFile, kUtcTypesIndiaRule},

@@ -21,8 +21,8 @@ std::string Block(const ZoneFileSpec& spec, int timeBytes) {
   block += std::string(15, '\0');
   const auto transitions =
       static_cast<std::uint32_t>(spec.transitionTypes.size());
-  const std::uint32_t types = spec.headerTypes.value_or(
-      static_cast<std::uint32_t>(spec.types.size()));
+  const std::uint32_t types =
+      spec.headerTypes.value_or(static_cast<std::uint32_t>(spec.types.size()));
   for (const std::uint32_t count :
        {spec.utIndicators, spec.standardIndicators, spec.leapSeconds,
         transitions, types, static_cast<std::uint32_t>(names.size())}) {

@@ -68,8 +68,7 @@ const ZoneCase kZoneCases[] = {
      Utc([](ZoneFileSpec& s) { s.footer = ""; }), true},
     {"UtcRuleInBrackets", Placed::kFile,
      Utc([](ZoneFileSpec& s) { s.footer = "<+00>-00:00"; }), true},
-    {"UtcWithTransitionsAndIndicators", Placed::kFile,
-     Utc([](ZoneFileSpec& s) {
+    {"UtcWithTransitionsAndIndicators", Placed::kFile, Utc([](ZoneFileSpec& s) {
        s.types = {ZoneType{0, 0, 0}, ZoneType{0, 1, 0}};
        s.transitionTypes = {0, 1, 0};
        s.standardIndicators = 2;
@@ -86,8 +85,7 @@ const ZoneCase kZoneCases[] = {
      false},
     {"UtcTypesRuleWithoutOffset", Placed::kFile,
      Utc([](ZoneFileSpec& s) { s.footer = "UTC"; }), false},
-    {"SecondTypeIndia", Placed::kFile,
-     Utc([](ZoneFileSpec& s) {
+    {"SecondTypeIndia", Placed::kFile, Utc([](ZoneFileSpec& s) {
        s.types.push_back(ZoneType{19800, 0, 0});
        s.transitionTypes = {1};
      }),
@@ -96,30 +94,35 @@ const ZoneCase kZoneCases[] = {
      Utc([](ZoneFileSpec& s) { s.standardIndicators = 2; }), false},
     {"MoreUtIndicatorsThanTypes", Placed::kFile,
      Utc([](ZoneFileSpec& s) { s.utIndicators = 2; }), false},
-    {"TransitionToAMissingType", Placed::kFile,
-     Utc([](ZoneFileSpec& s) { s.transitionTypes = {0, 1}; }), false},
+    {"TransitionToAMissingType", Placed::kFile, Utc([](ZoneFileSpec& s) {
+       s.transitionTypes = {0, 1};
+     }),
+     false},
     {"DaylightFlagNeitherZeroNorOne", Placed::kFile,
      Utc([](ZoneFileSpec& s) { s.types[0].isDst = 2; }), false},
     {"AbbreviationPastTheNames", Placed::kFile,
      Utc([](ZoneFileSpec& s) { s.types[0].nameIndex = 4; }), false},
     {"MoreTypesThanAnIndexReaches", Placed::kFile,
      Utc([](ZoneFileSpec& s) { s.types.assign(257, ZoneType{}); }), false},
-    {"LastSectionCutShort", Placed::kFile,
-     Utc([](ZoneFileSpec& s) {
+    {"LastSectionCutShort", Placed::kFile, Utc([](ZoneFileSpec& s) {
        s.version = '\0';
        s.utIndicators = 1;
        s.cutShortBy = 1;
      }),
      false},
-    {"NoRule", Placed::kFile,
-     Utc([](ZoneFileSpec& s) { s.footer.reset(); }), false},
+    {"NoRule", Placed::kFile, Utc([](ZoneFileSpec& s) { s.footer.reset(); }),
+     false},
     {"RuleNotEnded", Placed::kFile,
      Utc([](ZoneFileSpec& s) { s.cutShortBy = 1; }), false},
-    {"NotAZoneFile", Placed::kFile, {}, false, true, "no zone file, just text\n"},
+    {"NotAZoneFile",
+     Placed::kFile,
+     {},
+     false,
+     true,
+     "no zone file, just text\n"},
     {"Version2WithoutTypes", Placed::kFile,
      Utc([](ZoneFileSpec& s) { s.types.clear(); }), false, true},
-    {"Version1WithoutTypes", Placed::kFile,
-     Utc([](ZoneFileSpec& s) {
+    {"Version1WithoutTypes", Placed::kFile, Utc([](ZoneFileSpec& s) {
        s.version = '\0';
        s.types.clear();
      }),
@@ -155,7 +158,7 @@ class ZoneSettingTest : public StampFaultTest {
 };
 
 class ZoneFileTrustTest : public ZoneSettingTest,
-                     public ::testing::WithParamInterface<ZoneCase> {
+                          public ::testing::WithParamInterface<ZoneCase> {
  protected:
   // Puts the zone in place of the system's zone file.
   bool PlaceZone() {
@@ -200,7 +203,8 @@ TEST_P(ZoneFileTrustTest, IsTrustedForUtcOnlyWhenItLoadsAndSaysUtc) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Zones, ZoneFileTrustTest, ::testing::ValuesIn(kZoneCases),
+INSTANTIATE_TEST_SUITE_P(Zones, ZoneFileTrustTest,
+                         ::testing::ValuesIn(kZoneCases),
                          [](const ::testing::TestParamInfo<ZoneCase>& info) {
                            return std::string(info.param.name);
                          });

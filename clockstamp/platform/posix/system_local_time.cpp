@@ -30,10 +30,9 @@ bool NamedUtc(const char* name) noexcept {
 [[nodiscard]] bool NamedZoneLoaded(const SystemClockReading& reading) noexcept {
   const char* asked = std::getenv("TZ");
   if (asked == nullptr || asked[0] == '\0') return true;
-  const bool fellBack = reading.standardOffsetWest == 0 &&
-                        !reading.hasDaylightTime &&
-                        reading.daylightName != nullptr &&
-                        reading.daylightName[0] == '\0';
+  const bool fellBack =
+      reading.standardOffsetWest == 0 && !reading.hasDaylightTime &&
+      reading.daylightName != nullptr && reading.daylightName[0] == '\0';
   return !fellBack || NamedUtc(reading.standardName);
 }
 
@@ -61,8 +60,8 @@ bool NamedUtc(const char* name) noexcept {
 template <typename Question>
 [[nodiscard]] bool AskSystemZoneFile(Question question,
                                      bool unopened) noexcept {
-  const std::intptr_t file = RetryOnSignal(
-      [] { return StampSystem().openZoneFile(kSystemZonePath); });
+  const std::intptr_t file =
+      RetryOnSignal([] { return StampSystem().openZoneFile(kSystemZonePath); });
   if (file == kNoStampHandle) return unopened;
   const bool answer = question(file);
   // Only read from: a failed close loses nothing.

@@ -277,8 +277,8 @@ bool ZoneFileDeclaresLocalTimes(std::intptr_t file) noexcept {
 bool IsUniversalZoneFile(std::intptr_t file) noexcept {
   ZoneBlock block;
   if (!LocateBlock(file, block) || !CountsAgree(block.counts)) return false;
-  if (!TransitionTypesExist(file, block) || !EveryTypeIsUniversal(file, block) ||
-      !BlockIsWhole(file, block)) {
+  if (!TransitionTypesExist(file, block) ||
+      !EveryTypeIsUniversal(file, block) || !BlockIsWhole(file, block)) {
     return false;
   }
   return !block.hasFooter || FooterIsUniversal(file, block);
