@@ -52,8 +52,6 @@ constexpr int kMoreTries = 6;
     if (!HeldForAMoment(error)) return file;
     StampSystem().pause(pause);
     pause *= 2;
-    // The pause may have left a code of its own; the open's is the one kept.
-    StampSystem().setLastError(error);
   }
 }
 
