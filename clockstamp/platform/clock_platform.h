@@ -62,13 +62,13 @@ class StampFile {
 inline constexpr std::size_t kMaxStampBytes = 16;
 
 // Replaces the whole contents of the held file with `bytes` (a stamp:
-// kMaxStampBytes at most). The new bytes are written over the old ones, and
-// the file is cut to their length only when it was longer. On failure false
+// kMaxStampBytes at most). A stamp at least as long as the old contents is
+// written over them with no cut; before a shorter one the file is emptied
+// (old contents longer than any stamp: cut after the write). On failure false
 // is returned, and the file holds its old contents, the new bytes, or (when
 // neither can be had whole) nothing; never a mix of the two. A readable file
 // gets its old bytes back; a write-only one, whose old bytes cannot be read,
-// is emptied before a shorter stamp goes in, and emptied when a write into it
-// got part of the way.
+// is emptied when a write into it got part of the way.
 [[nodiscard]] bool ReplaceStampContents(
     StampFile& file, std::span<const std::uint8_t> bytes) noexcept;
 

@@ -1,21 +1,25 @@
 // Replacing the held stamp file's contents, written once over the backends'
-// primitives. Every step that can fail is ordered so that the file then holds
-// its old contents, the new stamp, or nothing; never a mix that could read as
-// a third minute ("36" from a "3" under a "6" of a "16").
+// primitives. Every step is ordered so that a failure, and a system that
+// refuses every change from some step on (a file system turned read-only),
+// leaves the file holding its old contents, the new stamp, or nothing; never
+// a mix that reads as a third minute ("36" from a "3" under the "6" of "16").
 //
 //  - A stamp at least as long as the old contents covers them all: it is
 //    written and no cut is needed, so a file system that cannot cut a file
-//    (or a cut that fails) still gets the stamp.
-//  - A shorter stamp is written over the start and the file cut to its length
-//    after. When the cut fails, the old bytes the stamp covered go back; the
-//    file's length never changed, so that alone restores the old contents.
-//  - A failed write is undone by putting back only what can be put back
-//    whole: a file the write made longer is first cut back to its old length,
-//    and the old bytes go back only once that worked. Where putting back fails
-//    too, the file is emptied, which reads as no stamp at all.
-//  - A file opened for writing alone has no old bytes to put back. Before a
-//    shorter stamp it is emptied first (a failure there leaves it untouched);
-//    a write into it that got part of the way empties it again.
+//    (or a cut that fails) still gets the stamp. A write that fails is undone
+//    (see PutBack).
+//  - Before a shorter stamp the file is emptied first, since writing first
+//    would leave the new digits before the old ones until the cut ("79" from
+//    a "7" over "59"). A failed emptying leaves the file as it was; a write
+//    that fails after it puts the old bytes back whole, or leaves the file
+//    empty when even that fails. Every stamp is short enough for its bytes to
+//    be kept to put back.
+//  - Old contents longer than any stamp (text, not a minute) cannot all be
+//    kept: the stamp is written over their start and the file cut after, and
+//    a failed cut or write puts back the bytes the stamp covered.
+//  - A file opened for writing alone has no old bytes to put back: it is
+//    emptied before a shorter stamp too, and a write into it that got part of
+//    the way empties it again.
 #include <algorithm>
 #include <array>
 
@@ -95,6 +99,28 @@ void PutBack(const StampFile& file, std::span<const std::uint8_t> old,
   return false;
 }
 
+// Old contents of a stamp's size at most, longer than the new stamp: all of
+// them are kept, the file is emptied, and the stamp written into it. A write
+// that fails puts the old bytes back whole (the file was empty, so that also
+// gives it its old length); when that fails as well, the file is emptied.
+[[nodiscard]] bool ReplaceShorterStamp(const StampFile& file,
+                                       std::span<const std::uint8_t> bytes,
+                                       std::uint64_t oldSize) noexcept {
+  std::array<std::uint8_t, kMaxStampBytes> old{};
+  std::size_t oldBytes = 0;
+  const std::span<std::uint8_t> all(old.data(),
+                                    static_cast<std::size_t>(oldSize));
+  if (!ReadFromStart(file, all, oldBytes) || oldBytes != all.size() ||
+      !stampsys::SetFileSize(file, 0)) {
+    return false;
+  }
+  std::size_t written = 0;
+  if (WriteAllFromStart(file, bytes, written)) return true;
+  std::size_t restored = 0;
+  if (!WriteAllFromStart(file, all, restored)) Empty(file);
+  return false;
+}
+
 }  // namespace
 
 bool ReplaceStampContents(StampFile& file,
@@ -107,6 +133,9 @@ bool ReplaceStampContents(StampFile& file,
   if (file.access == StampAccess::kWriteOnly) {
     return ReplaceUnreadContents(file, bytes, oldSize);
   }
+  if (bytes.size() < oldSize && oldSize <= kMaxStampBytes) {
+    return ReplaceShorterStamp(file, bytes, oldSize);
+  }
 
   // The old bytes the new ones will cover, kept to put back.
   std::array<std::uint8_t, kMaxStampBytes> old{};
@@ -114,7 +143,6 @@ bool ReplaceStampContents(StampFile& file,
   if (!ReadFromStart(file, std::span(old.data(), bytes.size()), oldBytes)) {
     return false;
   }
-
   std::size_t written = 0;
   const bool cutNeeded = bytes.size() < oldSize;
   if (WriteAllFromStart(file, bytes, written) &&

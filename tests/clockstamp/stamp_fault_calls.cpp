@@ -21,6 +21,10 @@ struct FaultState {
   Rule rules[kKinds];
   std::uint32_t calls[kKinds] = {};
   std::uint32_t fired[kKinds] = {};
+  std::uint32_t changes = 0;
+  std::uint32_t refuseChangesFrom = 0;  // 0: none refused
+  std::uint32_t changeError = 0;
+  std::uint32_t changesRefused = 0;
   std::optional<SystemClockReading> clockReading;
   std::optional<std::string> zonePath;
   std::uint32_t pausedMilliseconds = 0;
@@ -43,6 +47,19 @@ bool Fails(StampCall call, const Rule** rule = nullptr) {
   if (!fires) return false;
   ++gState.fired[k];
   Native().setLastError(r.error);
+  return true;
+}
+
+// Counts a write or cut; true when the file system refuses it (its code is
+// then set).
+bool ChangeRefused() {
+  ++gState.changes;
+  if (gState.refuseChangesFrom == 0 ||
+      gState.changes < gState.refuseChangesFrom) {
+    return false;
+  }
+  ++gState.changesRefused;
+  Native().setLastError(gState.changeError);
   return true;
 }
 
@@ -95,6 +112,10 @@ bool ReadAt(std::intptr_t file, std::uint64_t offset, void* buffer,
 
 bool WriteAt(std::intptr_t file, std::uint64_t offset, const void* buffer,
              std::size_t n, std::size_t* moved) {
+  if (ChangeRefused()) {
+    *moved = 0;
+    return false;
+  }
   return JudgedTransfer(
       StampCall::kWriteAt, n, moved, [&](std::size_t count, std::size_t* done) {
         return Native().writeAt(file, offset, buffer, count, done);
@@ -106,6 +127,7 @@ bool FileSize(std::intptr_t file, std::uint64_t* size) {
 }
 
 bool SetFileSize(std::intptr_t file, std::uint64_t size) {
+  if (ChangeRefused()) return false;
   return !Fails(StampCall::kSetFileSize) && Native().setFileSize(file, size);
 }
 
@@ -186,6 +208,14 @@ void StampFaultFailFirst(StampCall call, std::uint32_t count,
                          .failUntil = count,
                          .error = error};
 }
+
+void StampFaultRefuseChangesFrom(std::uint32_t nth, std::uint32_t error) {
+  gState.changes = 0;
+  gState.refuseChangesFrom = nth;
+  gState.changeError = error;
+}
+
+std::uint32_t StampFaultChangesRefused() { return gState.changesRefused; }
 
 std::uint32_t StampFaultCalls(StampCall call) {
   return gState.calls[static_cast<std::size_t>(call)];

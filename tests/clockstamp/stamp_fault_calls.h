@@ -40,6 +40,12 @@ void StampFaultFailNth(StampCall call, std::uint32_t nth, std::uint32_t error,
 // `error`, and the calls after them pass.
 void StampFaultFailFirst(StampCall call, std::uint32_t count,
                          std::uint32_t error);
+// Makes the system refuse every change of a file from the nth (writes and
+// cuts counted together, from now) on with `error`, as a file system that
+// turns read-only between two of them does.
+void StampFaultRefuseChangesFrom(std::uint32_t nth, std::uint32_t error);
+// Changes refused so.
+std::uint32_t StampFaultChangesRefused();
 // Calls of the kind since the last reset, and faults fired of the kind.
 std::uint32_t StampFaultCalls(StampCall call);
 std::uint32_t StampFaultsFired(StampCall call);

@@ -121,6 +121,30 @@ TEST_P(StampFaultsTest, EachFailingCallLeavesTheOldStampTheNewOneOrNothing) {
   }
 }
 
+// The file system turns read-only before the first change of the file, or
+// between any two: whatever had reached the file by then stays, so every
+// state the replacement passes through must be the old contents, the new
+// stamp or an empty file. Old contents longer than any stamp are the one
+// exception: they cannot be kept to put back, so the stamp is written over
+// their start before the cut.
+TEST_P(StampFaultsTest,
+       AFileSystemTurningReadOnlyAtAnyStepLeavesNoThirdMinute) {
+  const ReplaceCase& c = GetParam();
+  if (c.old.size() > kMaxStampBytes && c.access == StampAccess::kReadWrite) {
+    GTEST_SKIP() << "old contents longer than any stamp";
+  }
+  for (std::uint32_t nth = 1;; ++nth) {
+    SCOPED_TRACE("changes refused from number " + std::to_string(nth) + " on");
+    Prepare();
+    StampFaultRefuseChangesFrom(nth, kStampTestCodes.ioError);
+    EXPECT_EQ(RunClockstamp(), 0);
+    const std::string result = ReadBytes(kStampName);
+    EXPECT_TRUE(result == c.old || result == NewStamp() || result.empty())
+        << "file holds " << result.size() << " bytes";
+    if (StampFaultChangesRefused() == 0) break;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Stamps, StampFaultsTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ReplaceCase>& info) {
                            return std::string(info.param.name);
