@@ -13,7 +13,9 @@
 //    a "7" over "59"). A failed emptying leaves the file as it was; a write
 //    that fails after it puts the old bytes back whole, or leaves the file
 //    empty when even that fails. Every stamp is short enough for its bytes to
-//    be kept to put back.
+//    be kept to put back, and a write that cannot be made at all (a
+//    file-size limit) is found out before the emptying (see
+//    ReplaceShorterStamp).
 //  - Old contents longer than any stamp (text, not a minute) cannot all be
 //    kept: the stamp is written over their start and the file cut after, and
 //    a failed cut or write puts back the bytes the stamp covered.
@@ -100,9 +102,14 @@ void PutBack(const StampFile& file, std::span<const std::uint8_t> old,
 }
 
 // Old contents of a stamp's size at most, longer than the new stamp: all of
-// them are kept, the file is emptied, and the stamp written into it. A write
-// that fails puts the old bytes back whole (the file was empty, so that also
-// gives it its old length); when that fails as well, the file is emptied.
+// them are kept, the file is emptied, and the stamp written into it. First
+// the old bytes the stamp will take the place of are written over themselves,
+// which changes nothing but shows that a write of the stamp's length can be
+// made now: a file-size limit or a full disk then refuses it while the file
+// still holds its old contents, rather than after it was emptied. A write
+// that fails after the emptying puts the old bytes back whole (the file was
+// empty, so that also gives it its old length); when that fails as well, the
+// file stays empty.
 [[nodiscard]] bool ReplaceShorterStamp(const StampFile& file,
                                        std::span<const std::uint8_t> bytes,
                                        std::uint64_t oldSize) noexcept {
@@ -110,7 +117,9 @@ void PutBack(const StampFile& file, std::span<const std::uint8_t> old,
   std::size_t oldBytes = 0;
   const std::span<std::uint8_t> all(old.data(),
                                     static_cast<std::size_t>(oldSize));
+  std::size_t probed = 0;
   if (!ReadFromStart(file, all, oldBytes) || oldBytes != all.size() ||
+      !WriteAllFromStart(file, all.first(bytes.size()), probed) ||
       !stampsys::SetFileSize(file, 0)) {
     return false;
   }
