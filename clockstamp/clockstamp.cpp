@@ -58,11 +58,10 @@ int RunClockstamp() noexcept {
 
   StampFile file;
   if (!OpenStampFile(kStampFileName, file)) return kExitCode;
-  // A failed write leaves the file as it was, the previous stamp included
-  // (see ReplaceStampContents), and the exit code stays 0 either way: the
-  // result changes nothing that follows.
+  // A failed write leaves the previous stamp, the new one or (when neither
+  // can be had whole) no stamp (see ReplaceStampContents), and the exit code
+  // stays 0 either way: the result changes nothing that follows.
   static_cast<void>(ReplaceStampContents(
       file, std::span<const std::uint8_t>(stamp.bytes.data(), stamp.count)));
-  CloseStampFile(file);
-  return kExitCode;
+  return kExitCode;  // the file's owner lets go of it here
 }

@@ -11,10 +11,10 @@
 // zeros), followed by a terminating zero unit. Returns the number of units
 // before the terminator, or -1 when the text and its terminator do not fit in
 // `out` (out then holds an empty text, if it has room).
-int FormatLongUtf16(long value, std::span<char16_t> out) noexcept;
+[[nodiscard]] int FormatLongUtf16(long value, std::span<char16_t> out) noexcept;
 
 // Writes each unit as two bytes, low byte first. Returns the number of bytes
 // written: twice the number of units, or 0 (nothing written) when `out` is too
 // small.
-std::size_t EncodeUtf16Le(std::span<const char16_t> units,
-                          std::span<std::uint8_t> out) noexcept;
+[[nodiscard]] std::size_t EncodeUtf16Le(std::span<const char16_t> units,
+                                        std::span<std::uint8_t> out) noexcept;

@@ -18,10 +18,6 @@
 [[nodiscard]] bool MayStampFileWithIdentity(
     StampFileIdentity identity) noexcept;
 
-// The handle of a StampFile that holds nothing: -1 as a descriptor, and
-// INVALID_HANDLE_VALUE as a Windows HANDLE.
-inline constexpr std::intptr_t kNoStampHandle = -1;
-
 // The system primitives each backend defines with its own calls and nothing
 // more; stamp_contents.cpp builds ReplaceStampContents on them once for every
 // system. Each acts on a held stamp file.

@@ -28,11 +28,23 @@ enum class StampAccess { kReadWrite, kWriteOnly };
 // that job.
 enum class StampLease { kNone, kHeld };
 
-// The stamp file while held open. Opaque to the program: each backend keeps
-// here what it must undo when the file is closed.
-struct StampFile {
+// The handle of a StampFile that holds nothing: -1 as a descriptor, and
+// INVALID_HANDLE_VALUE as a Windows HANDLE.
+inline constexpr std::intptr_t kNoStampHandle = -1;
+
+// The stamp file while held open: an owner that lets go of the file (and of
+// everything that held it exclusive) when it ends. Opaque to the program:
+// each backend keeps here what it must undo when the file is closed. It can be
+// neither copied nor moved, so exactly one owner ever closes the file.
+class StampFile {
+ public:
+  StampFile() noexcept = default;
+  StampFile(const StampFile&) = delete;
+  StampFile& operator=(const StampFile&) = delete;
+  ~StampFile();
+
   // POSIX: the descriptor; Windows: the HANDLE.
-  std::intptr_t handle = -1;
+  std::intptr_t handle = kNoStampHandle;
   StampAccess access = StampAccess::kReadWrite;
   StampLease lease = StampLease::kNone;
 };
@@ -45,20 +57,23 @@ struct StampFile {
 // is not a plain file of its own).
 [[nodiscard]] bool OpenStampFile(const char* name, StampFile& file) noexcept;
 
-// The most bytes a stamp may have: it is at most five UTF-16 digits, 10 bytes.
+// The most bytes a stamp may have. A stamp is at most five UTF-16 digits (10
+// bytes, the widest 16-bit minute); the room left over costs nothing.
 inline constexpr std::size_t kMaxStampBytes = 16;
 
 // Replaces the whole contents of the held file with `bytes` (a stamp:
-// kMaxStampBytes at most). The new bytes are written first and the file is cut
-// to their length after. On failure false is returned and the file is never
-// left holding part of the bytes: a readable file gets its old bytes and length
-// back; a write-only one, whose old bytes could not be read, is left as it was
-// when nothing reached it and emptied otherwise.
+// kMaxStampBytes at most). A stamp at least as long as the old contents is
+// written over them with no cut; before a shorter one the file is emptied
+// (old contents longer than any stamp: cut after the write). On failure false
+// is returned, and the file holds its old contents, the new bytes, or (when
+// neither can be had whole) nothing; never a mix of the two. A readable file
+// gets its old bytes back; a write-only one, whose old bytes cannot be read,
+// is emptied when a write into it got part of the way.
 [[nodiscard]] bool ReplaceStampContents(
     StampFile& file, std::span<const std::uint8_t> bytes) noexcept;
 
-// Lets go of the file and everything that held it exclusive. Safe on a file
-// never opened.
+// Lets go of the file and everything that held it exclusive now, before its
+// owner ends. Safe on a file never opened or closed already.
 void CloseStampFile(StampFile& file) noexcept;
 
 // Fills `now` with the local time. False when the OS cannot tell it, including

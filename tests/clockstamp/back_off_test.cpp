@@ -292,14 +292,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- A write that fails
 
-// A file-size limit stops the write of "42" at once (limit 0) or after "4"
-// (limit 2). The process must not die of it, and the file must keep what it
-// held: a previous minute is never lost, and "4" alone, a valid stamp of the
-// wrong minute, is never left.
+// A file-size limit stops the write of "42" (or "7") at once (limit 0) or
+// after "4" (limit 2). The process must not die of it, and the file must keep
+// what it held: a previous minute is never lost, and "4" alone, a valid stamp
+// of the wrong minute, is never left.
 struct FailedWriteCase {
   const char* name;
   std::uint64_t fileSizeLimit;
   std::string_view previous;
+  std::uint16_t minute = 42;
 };
 
 void PrintTo(const FailedWriteCase& c, std::ostream* out) { *out << c.name; }
@@ -312,7 +313,9 @@ TEST_P(FailedWriteTest, LeavesTheFileAsItWas) {
   if (!testos::CanLimitFileSize()) {
     GTEST_SKIP() << "no limit on file size can cut a write short here";
   }
-  FixLocalTime(kTimeAtMinute42);
+  LocalCalendarTime time = kTimeAtMinute42;
+  time.minute = GetParam().minute;
+  FixLocalTime(time);
   WriteBytes(kStampName, GetParam().previous);
 
   EXPECT_EQ(testos::RunInChildWithFileSizeLimit(&RunClockstamp,
@@ -329,7 +332,13 @@ INSTANTIATE_TEST_SUITE_P(
                         "5\0"
                         "9\0"sv},
         FailedWriteCase{"OneUnitFitsOverText", 2, kEarlierContents},
-        FailedWriteCase{"OneUnitFitsOverAShorterMinute", 2, "7\0"sv}),
+        FailedWriteCase{"OneUnitFitsOverAShorterMinute", 2, "7\0"sv},
+        // A shorter minute goes into the emptied file: that must not happen
+        // when the minute cannot be written after it.
+        FailedWriteCase{"NothingFitsBeforeAShorterMinute", 0,
+                        "5\0"
+                        "9\0"sv,
+                        7}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

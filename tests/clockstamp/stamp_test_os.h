@@ -1,10 +1,29 @@
 // What the Clockstamp tests need of the OS beyond tests/support/test_os.h:
-// starting the built program with few file descriptors to spare.
+// the system's error codes the fault-injecting table reports, and starting the
+// built program with few file descriptors to spare.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// The system's own codes for the failures the tests make calls report; 0 for
+// a failure the system does not have.
+struct StampTestCodes {
+  std::uint32_t ioError;           // the device failed (EIO)
+  std::uint32_t accessDenied;      // the mode refuses the access asked for
+  std::uint32_t interrupted;       // a signal ended the call (POSIX only)
+  std::uint32_t sharingViolation;  // another open's sharing refused (Windows)
+  std::uint32_t lockViolation;     // another process's lock refused (Windows)
+};
+extern const StampTestCodes kStampTestCodes;
+
+// Whether the local time comes from a zone file the program reads (POSIX),
+// rather than from the system's settings (Windows).
+bool LocalTimeComesFromAZoneFile();
+// Sets TZ for this process to `value`, or unsets it for nullptr (POSIX; on
+// Windows nothing).
+void SetTimeZoneSetting(const char* value);
 
 // Whether a program can be started with a limit on its open files.
 bool CanLimitDescriptors();
@@ -20,7 +39,9 @@ int RunProgramWithDescriptorLimit(const std::string& path,
 
 // ---- Faults inside the program and the system's own time zone
 
-// Faults the preloaded fault library (fault_preload.cpp) makes inside a run.
+// Faults the preloaded fault library (fault_preload.cpp) makes inside a run
+// of the built program, in the C library's own calls, which the table of
+// system calls does not reach.
 struct InjectedFaults {
   int failedAllocation = 0;     // this allocation of the process fails; 0: none
   bool interruptCalls = false;  // each interruptible file call is refused once
@@ -31,16 +52,13 @@ struct InjectedFaults {
 // a build whose sanitizer runtime must come first.
 bool CanInjectFaults();
 
-// Runs the program file `path` in the current directory with `faults`, and
-// waits for it; its exit code as testos::RunProgram gives it.
-int RunProgramWithFaults(const std::string& path, const InjectedFaults& faults);
-
 // What the system's zone file is during one run of the program.
 enum class SystemZoneKind {
   kFile,            // a file holding `contents`
   kUnreadableFile,  // the same, which the user the program runs as may not read
   kMissing,         // no zone file at all
   kDanglingLink,    // a symbolic link to nothing
+  kFifo,            // a FIFO, which no one writes to
 };
 struct SystemZone {
   SystemZoneKind kind = SystemZoneKind::kMissing;

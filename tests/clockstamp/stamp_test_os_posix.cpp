@@ -87,6 +87,7 @@ bool PlaceZone(const SystemZone& zone) {
   if (zone.kind == SystemZoneKind::kDanglingLink) {
     return symlink(kNowhere, kZonePath) == 0;
   }
+  if (zone.kind == SystemZoneKind::kFifo) return mkfifo(kZonePath, 0644) == 0;
   const int fd = open(kZonePath, O_WRONLY | O_CREAT | O_EXCL, 0644);
   if (fd < 0) return false;
   const auto size = static_cast<ssize_t>(zone.contents.size());
@@ -110,6 +111,24 @@ bool BecomeOtherUser() {
 #endif
 
 }  // namespace
+
+const StampTestCodes kStampTestCodes = {
+    .ioError = EIO,
+    .accessDenied = EACCES,
+    .interrupted = EINTR,
+    .sharingViolation = 0,
+    .lockViolation = 0,
+};
+
+bool LocalTimeComesFromAZoneFile() { return true; }
+
+void SetTimeZoneSetting(const char* value) {
+  if (value == nullptr) {
+    unsetenv("TZ");
+  } else {
+    setenv("TZ", value, 1);
+  }
+}
 
 bool CanLimitDescriptors() { return true; }
 
@@ -139,13 +158,6 @@ bool CanInjectFaults() {
 #else
   return false;
 #endif
-}
-
-int RunProgramWithFaults(const std::string& path,
-                         const InjectedFaults& faults) {
-  std::vector<std::string> environment;
-  AddFaults(faults, environment);
-  return testos::RunProgram(path, environment);
 }
 
 bool CanLimitAddressSpace() { return !kSanitizerRuntime; }

@@ -17,50 +17,27 @@
 
 #include "stamp_test_os.h"
 #include "stamp_test_support.h"
+#include "zone_file_bytes.h"
 
 namespace {
 
 constexpr char kEarlier[] = "earlier contents, not a stamp";
 
-// ---- Zone files, built here byte by byte
+// ---- Zone files
 
-std::string BigEndian32(std::uint32_t value) {
-  return {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
-          static_cast<char>(value >> 8), static_cast<char>(value)};
+ZoneFileSpec Changed(ZoneFileSpec spec, void (*change)(ZoneFileSpec&)) {
+  change(spec);
+  return spec;
 }
 
-// A header and data block for a zone with one local time type and no
-// transitions: the whole zone is `offset` seconds east of UTC, named `name`.
-std::string OneTypeBlock(char version, std::int32_t offset,
-                         const std::string& name) {
-  const std::string names = name + '\0';
-  std::string block = "TZif";
-  block += version;
-  block += std::string(15, '\0');
-  for (const std::uint32_t count :
-       {0u, 0u, 0u, 0u, 1u, static_cast<std::uint32_t>(names.size())}) {
-    block += BigEndian32(count);
-  }
-  block += BigEndian32(static_cast<std::uint32_t>(offset));
-  block += std::string(2, '\0');  // no daylight time; the name at index 0
-  return block + names;
-}
-
-// Version 1: the one block. Version 2: the same block again (with 64-bit
-// times, of which there are none) and the rule for later times.
-std::string ZoneV1(std::int32_t offset, const std::string& name) {
-  return OneTypeBlock('\0', offset, name);
-}
-std::string ZoneV2(std::int32_t offset, const std::string& name,
-                   const std::string& rule) {
-  return OneTypeBlock('2', offset, name) + OneTypeBlock('2', offset, name) +
-         "\n" + rule + "\n";
-}
-
-constexpr std::int32_t kIndiaOffset = 5 * 3600 + 30 * 60;
-const std::string kIndiaV1 = ZoneV1(kIndiaOffset, "IST");
-const std::string kIndiaV2 = ZoneV2(kIndiaOffset, "IST", "IST-5:30");
-const std::string kUtcV2 = ZoneV2(0, "UTC", "UTC0");
+const std::string kIndiaV1 = ZoneFileBytes(
+    Changed(IndiaZone(), [](ZoneFileSpec& s) { s.version = '\0'; }));
+const std::string kIndiaV2 = ZoneFileBytes(IndiaZone());
+const std::string kUtcV2 = ZoneFileBytes(UtcZone());
+// UTC types under a rule for India: the C library that loads it gives the
+// India minute; one that cannot load it gives UTC, which must not be stamped.
+const std::string kUtcTypesIndiaRule = ZoneFileBytes(
+    Changed(UtcZone(), [](ZoneFileSpec& s) { s.footer = "IST-5:30"; }));
 
 // ---- What the stamp file may hold after a run
 
@@ -155,6 +132,35 @@ const ZoneCase kZoneCases[] = {
     {"UtcUnreadable",
      {SystemZoneKind::kUnreadableFile, kUtcV2},
      Expect::kUntouched},
+    // Shapes the C library refuses, and so counts as UTC, while every type
+    // in them is UTC+0.
+    {"UtcTypesTooManyIndicators",
+     {SystemZoneKind::kFile,
+      ZoneFileBytes(
+          Changed(UtcZone(), [](ZoneFileSpec& s) { s.utIndicators = 2; }))},
+     Expect::kUntouched},
+    {"UtcTypesTransitionToAMissingType",
+     {SystemZoneKind::kFile, ZoneFileBytes(Changed(UtcZone(),
+                                                   [](ZoneFileSpec& s) {
+                                                     s.transitionTypes = {0, 1};
+                                                   }))},
+     Expect::kUntouched},
+    {"UtcTypesDaylightFlagTwo",
+     {SystemZoneKind::kFile,
+      ZoneFileBytes(
+          Changed(UtcZone(), [](ZoneFileSpec& s) { s.types[0].isDst = 2; }))},
+     Expect::kUntouched},
+    {"UtcTypesIndiaRule",
+     {SystemZoneKind::kFile, kUtcTypesIndiaRule},
+     Expect::kIndiaOrUntouched},
+    // Shapes the C library mishandles: it waits on a FIFO for ever, and
+    // crashes on a version 2 file without types.
+    {"Fifo", {SystemZoneKind::kFifo, ""}, Expect::kUntouched},
+    {"Version2WithoutTypes",
+     {SystemZoneKind::kFile,
+      ZoneFileBytes(
+          Changed(UtcZone(), [](ZoneFileSpec& s) { s.types.clear(); }))},
+     Expect::kUntouched},
 };
 
 void PrintTo(const ZoneCase& c, std::ostream* out) { *out << c.name; }
@@ -185,26 +191,30 @@ INSTANTIATE_TEST_SUITE_P(Zones, ZoneFileTest, ::testing::ValuesIn(kZoneCases),
 
 // Each early allocation of the process fails in turn, the C library's own
 // for loading the zone among them: the run stamps the India minute or nothing,
-// and ends with 0.
+// and ends with 0, also for a zone whose types are UTC under a rule for
+// India.
 TEST_F(SystemZoneRun, AFailedAllocationNeverGivesTheUtcMinute) {
   if (!CanInjectFaults()) {
     GTEST_SKIP() << "allocations inside the program cannot be made to fail "
                     "here";
   }
   constexpr int kAllocations = 40;
-  const SystemZone india{SystemZoneKind::kFile, kIndiaV2};
-  for (const std::vector<std::string>& setting : kSystemZoneSettings) {
-    for (int failing = 1; failing <= kAllocations; ++failing) {
-      SCOPED_TRACE(SettingName(setting) + ", allocation " +
-                   std::to_string(failing) + " fails");
-      Minutes minutes;
-      int exitCode = -1;
-      const std::string result =
-          Run(india, {setting, 0, {failing, false}}, minutes, exitCode);
-      EXPECT_EQ(exitCode, 0);
-      EXPECT_TRUE(Holds(result, Expect::kIndiaOrUntouched, minutes))
-          << "file holds " << result.size() << " bytes; India minute "
-          << minutes.indiaBefore;
+  for (const std::string& contents : {kIndiaV2, kUtcTypesIndiaRule}) {
+    const SystemZone india{SystemZoneKind::kFile, contents};
+    for (const std::vector<std::string>& setting : kSystemZoneSettings) {
+      for (int failing = 1; failing <= kAllocations; ++failing) {
+        SCOPED_TRACE(SettingName(setting) + ", allocation " +
+                     std::to_string(failing) + " fails" +
+                     (contents == kIndiaV2 ? "" : ", UTC types"));
+        Minutes minutes;
+        int exitCode = -1;
+        const std::string result =
+            Run(india, {setting, 0, {failing, false}}, minutes, exitCode);
+        EXPECT_EQ(exitCode, 0);
+        EXPECT_TRUE(Holds(result, Expect::kIndiaOrUntouched, minutes))
+            << "file holds " << result.size() << " bytes; India minute "
+            << minutes.indiaBefore;
+      }
     }
   }
 }

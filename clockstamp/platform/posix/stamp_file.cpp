@@ -29,31 +29,18 @@
 // only after all of them passed, so backing off leaves the file exactly as it
 // was. A file its owner may write but not read is opened for writing alone.
 //
-// Every call a signal can interrupt goes through RetryOnSignal.
-#include <fcntl.h>
+// Every call a signal can interrupt goes through RetryOnSignal, and every
+// system call but the signal dispositions goes through the table of
+// system_calls.h.
 #include <signal.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 
 #include "clockstamp/platform/backend.h"
 #include "clockstamp/platform/posix/retry_on_signal.h"
+#include "clockstamp/platform/system_calls.h"
 
 namespace {
-
-// O_NOFOLLOW: a symbolic link planted under the name must not redirect the
-// write. O_NONBLOCK: a FIFO planted under the name, or a file another
-// Clockstamp holds under lease, must make the open fail at once instead of
-// waiting. O_CREAT without O_TRUNC: create a missing file, but leave an
-// existing one untouched for now. The access mode is added by the caller:
-// reading and writing, so that the old bytes can be put back after a failed
-// write, or writing alone when reading is refused.
-constexpr int kOpenFlags =
-    O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-// Narrowed by the umask, as for any new file.
-constexpr mode_t kNewFileMode = 0666;
 
 enum class LeaseResult { kHeld, kUnavailable, kRefused };
 
@@ -80,36 +67,23 @@ void RestoreSignal(int signal, const struct sigaction& saved) noexcept {
   static_cast<void>(sigaction(signal, &saved, nullptr));
 }
 
-int DescriptorOf(const StampFile& file) noexcept {
-  return static_cast<int>(file.handle);
-}
-
 // What the open descriptor is, as the common judge of stamp files takes it. A
-// symbolic link never gets this far: O_NOFOLLOW refuses it at the open.
-[[nodiscard]] bool MayStampDescriptor(int fd) noexcept {
-  struct stat status {};
-  if (fstat(fd, &status) != 0) return false;
+// symbolic link never gets this far: the open refuses it.
+[[nodiscard]] bool MayStampDescriptor(std::intptr_t fd) noexcept {
   StampFileIdentity identity;
-  identity.links = static_cast<std::uint64_t>(status.st_nlink);
-  if (S_ISREG(status.st_mode)) {
-    identity.kind = StampFileKind::kRegular;
-  } else if (S_ISDIR(status.st_mode)) {
-    identity.kind = StampFileKind::kDirectory;
-  } else if (S_ISLNK(status.st_mode)) {
-    identity.kind = StampFileKind::kLinkOrReparsePoint;
-  }
+  if (!StampSystem().describeFile(fd, &identity)) return false;
   return MayStampFileWithIdentity(identity);
 }
 
 // Fails when another Clockstamp holds the file, or when the file system has no
 // flock.
-[[nodiscard]] bool LockAgainstOtherStamps(int fd) noexcept {
-  return RetryOnSignal([fd] { return flock(fd, LOCK_EX | LOCK_NB); }) == 0;
+[[nodiscard]] bool LockAgainstOtherStamps(std::intptr_t fd) noexcept {
+  return RetryOnSignal([fd] { return StampSystem().lockFile(fd); });
 }
 
-[[nodiscard]] LeaseResult TakeWriteLease(int fd) noexcept {
+[[nodiscard]] LeaseResult TakeWriteLease(std::intptr_t fd) noexcept {
   IgnoreSignal(SIGIO, gSavedLeaseBreakAction);
-  if (fcntl(fd, F_SETLEASE, F_WRLCK) == 0) return LeaseResult::kHeld;
+  if (StampSystem().takeLease(fd)) return LeaseResult::kHeld;
   const int error = errno;
   RestoreSignal(SIGIO, gSavedLeaseBreakAction);
   // EAGAIN means the file is open elsewhere; any error we cannot explain is
@@ -118,29 +92,30 @@ int DescriptorOf(const StampFile& file) noexcept {
                                             : LeaseResult::kRefused;
 }
 
-[[nodiscard]] int OpenForAccess(const char* name, int access) noexcept {
+[[nodiscard]] std::intptr_t OpenForAccess(const char* name,
+                                          StampAccess access) noexcept {
   return RetryOnSignal(
-      [name, access] { return open(name, access | kOpenFlags, kNewFileMode); });
+      [name, access] { return StampSystem().openFile(name, access); });
 }
 
 // Opens for reading and writing, or for writing alone when reading is refused
 // (a file whose mode lets its owner write but not read). `access` tells which.
-[[nodiscard]] int OpenForStamping(const char* name,
-                                  StampAccess& access) noexcept {
+[[nodiscard]] std::intptr_t OpenForStamping(const char* name,
+                                            StampAccess& access) noexcept {
   access = StampAccess::kReadWrite;
-  const int fd = OpenForAccess(name, O_RDWR);
-  if (fd >= 0 || errno != EACCES) return fd;
+  const std::intptr_t fd = OpenForAccess(name, access);
+  if (fd != kNoStampHandle || errno != EACCES) return fd;
   access = StampAccess::kWriteOnly;
-  return OpenForAccess(name, O_WRONLY);
+  return OpenForAccess(name, access);
 }
 
 }  // namespace
 
 bool OpenStampFile(const char* name, StampFile& file) noexcept {
-  file = StampFile{};
+  CloseStampFile(file);
   StampAccess access = StampAccess::kReadWrite;
-  const int fd = OpenForStamping(name, access);
-  if (fd < 0) return false;
+  const std::intptr_t fd = OpenForStamping(name, access);
+  if (fd == kNoStampHandle) return false;
 
   LeaseResult lease = LeaseResult::kRefused;
   if (MayStampDescriptor(fd) && LockAgainstOtherStamps(fd)) {
@@ -149,7 +124,7 @@ bool OpenStampFile(const char* name, StampFile& file) noexcept {
   if (lease == LeaseResult::kRefused) {
     // Also drops the flock, if taken. Nothing was written, so a failed close
     // loses nothing.
-    static_cast<void>(close(fd));
+    StampSystem().close(fd);
     return false;
   }
   file.handle = fd;
@@ -164,54 +139,45 @@ namespace stampsys {
 
 bool ReadOnceAt(const StampFile& file, std::uint64_t offset,
                 std::span<std::uint8_t> into, std::size_t& moved) noexcept {
-  const int fd = DescriptorOf(file);
-  const ssize_t got = RetryOnSignal([fd, offset, into] {
-    return pread(fd, into.data(), into.size(), static_cast<off_t>(offset));
+  return RetryOnSignal([&file, offset, into, &moved] {
+    return StampSystem().readAt(file.handle, offset, into.data(), into.size(),
+                                &moved);
   });
-  moved = got > 0 ? static_cast<std::size_t>(got) : 0;
-  return got >= 0;
 }
 
 bool WriteOnceAt(const StampFile& file, std::uint64_t offset,
                  std::span<const std::uint8_t> bytes,
                  std::size_t& moved) noexcept {
-  const int fd = DescriptorOf(file);
-  const ssize_t put = RetryOnSignal([fd, offset, bytes] {
-    return pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+  return RetryOnSignal([&file, offset, bytes, &moved] {
+    return StampSystem().writeAt(file.handle, offset, bytes.data(),
+                                 bytes.size(), &moved);
   });
-  moved = put > 0 ? static_cast<std::size_t>(put) : 0;
-  return put >= 0;
 }
 
 bool FileSize(const StampFile& file, std::uint64_t& size) noexcept {
-  struct stat status {};
-  if (fstat(DescriptorOf(file), &status) != 0 || status.st_size < 0) {
-    return false;
-  }
-  size = static_cast<std::uint64_t>(status.st_size);
-  return true;
+  return StampSystem().fileSize(file.handle, &size);
 }
 
 bool SetFileSize(const StampFile& file, std::uint64_t size) noexcept {
-  const int fd = DescriptorOf(file);
-  return RetryOnSignal([fd, size] {
-           return ftruncate(fd, static_cast<off_t>(size));
-         }) == 0;
+  return RetryOnSignal(
+      [&file, size] { return StampSystem().setFileSize(file.handle, size); });
 }
 
 }  // namespace stampsys
 
 void CloseStampFile(StampFile& file) noexcept {
-  const int fd = DescriptorOf(file);
-  if (fd < 0) return;
+  const std::intptr_t fd = file.handle;
+  if (fd == kNoStampHandle) return;
   const bool leased = file.lease == StampLease::kHeld;
   // The close below ends the lease anyway; letting go of it first only keeps
   // a waiting opener from being told of a break.
-  if (leased) static_cast<void>(fcntl(fd, F_SETLEASE, F_UNLCK));
+  if (leased) StampSystem().releaseLease(fd);
   // Drops the flock too. The contents are settled by now; a close that reports
   // an error has still given the descriptor back, and there is nothing to redo.
-  static_cast<void>(close(fd));
+  StampSystem().close(fd);
   if (leased) RestoreSignal(SIGIO, gSavedLeaseBreakAction);
   RestoreSignal(SIGXFSZ, gSavedFileSizeAction);
-  file = StampFile{};
+  file.handle = kNoStampHandle;
+  file.access = StampAccess::kReadWrite;
+  file.lease = StampLease::kNone;
 }

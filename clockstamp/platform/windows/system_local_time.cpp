@@ -1,19 +1,12 @@
 // Windows backend of the local-time query: the system's local time, field by
-// field.
-#include <windows.h>
-
+// field. The system keeps its zone in its settings, so there is no zone file
+// to judge.
 #include "clockstamp/platform/backend.h"
+#include "clockstamp/platform/system_calls.h"
 
 bool ReadSystemLocalTime(LocalCalendarTime& now) noexcept {
-  SYSTEMTIME local{};
-  GetLocalTime(&local);
-  now.year = local.wYear;
-  now.month = local.wMonth;
-  now.dayOfWeek = local.wDayOfWeek;
-  now.day = local.wDay;
-  now.hour = local.wHour;
-  now.minute = local.wMinute;
-  now.second = local.wSecond;
-  now.milliseconds = local.wMilliseconds;
+  SystemClockReading reading;
+  if (!StampSystem().readClock(&reading) || !reading.yearFits) return false;
+  now = reading.calendar;
   return true;
 }
