@@ -266,7 +266,10 @@ RunOutcome RunWholeComputationIn(const ScratchDir& scratch,
   PlatLocalTime wednesday{};
   wednesday.dayOfWeek = 3;
   FaultFixLocalTime(wednesday);
-  FaultFixProgramPath(scratch.path() + "/Digitforge");
+  // Joined with the system's own separator, at whose last place the program
+  // cuts its folder from the path: on Windows a "/" would put every run's log
+  // in one log folder beside the scratch directories.
+  FaultFixProgramPath(ProgramPathIn(scratch));
   // One fixed clock second: temporary names are then tried in the same order
   // in every run, so the k-th call of a kind is the same call each time.
   FaultFixCalendarSeconds(kFixedCalendarSecond);
