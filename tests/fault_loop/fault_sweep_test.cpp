@@ -287,6 +287,7 @@ TEST(FaultSweepDeathTest, TextMemoryEndsTheRunAbnormally) {
   const std::uint32_t calls = FaultFreeRun(kWholeRun).CallsOf(heap);
   ASSERT_GT(calls, 0u);
   std::uint32_t runs = 0;
+  std::uint32_t logsLeft = 0;
   for (std::uint32_t nth : SweepIndices(plan, calls)) {
     const InjectedFault fault{heap, FaultMode::kOnce, nth, kNoMemory};
     SCOPED_TRACE(Describe(fault));
@@ -295,11 +296,16 @@ TEST(FaultSweepDeathTest, TextMemoryEndsTheRunAbnormally) {
     const RunOutcome left = InspectRunDirectory(scratch);
     if (left.log.found && left.log.bytes > 2) {
       EXPECT_TRUE(left.log.wellFormed) << "a record was cut off";
+      ++logsLeft;
     }
     ++runs;
   }
+  // The deaths after the log opened leave records: none at all means the
+  // dying runs were not looked at where they ran.
+  EXPECT_GT(logsLeft, 0u) << "no dying run left a log in its directory";
   std::cout << "[ sweep    ] heapalloc: " << calls
-            << " calls in a fault-free run, " << runs << " runs ended\n";
+            << " calls in a fault-free run, " << runs << " runs ended, "
+            << logsLeft << " left a log\n";
 }
 
 // The same rules reach the test-only program variant through DF_FAULTS: with

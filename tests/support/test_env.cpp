@@ -2,6 +2,7 @@
 #include "tests/support/test_env.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -11,15 +12,65 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+constexpr char kScratchPrefix[] = "dftest-";
+// Names the innermost scratch directory of a test process, for the child of
+// a death test, which inherits the environment but not the directory.
+constexpr char kScratchEntry[] = "DF_TEST_SCRATCH";
+
+std::string EnvironmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+// Sets the entry, or removes it for an empty value, where a child started
+// from now on inherits it.
+void SetEnvironmentValue(const char* name, const std::string& value) {
+#ifdef _WIN32
+  // The run-time's entries and the system's are kept alike by _putenv_s, and
+  // an empty value removes the entry.
+  static_cast<void>(_putenv_s(name, value.c_str()));
+#else
+  if (value.empty()) {
+    static_cast<void>(unsetenv(name));
+  } else {
+    static_cast<void>(setenv(name, value.c_str(), 1));
+  }
+#endif
+}
+
+// For a death test's child started anew: the parent's innermost scratch
+// directory; empty anywhere else. Only a directory of ours is taken, since it
+// is emptied at the end.
+fs::path ParentScratchDirectory() {
+  if (!::testing::internal::InDeathTestChild()) return {};
+  const fs::path parent = EnvironmentValue(kScratchEntry);
+  std::error_code error;
+  if (parent.empty() || !fs::is_directory(parent, error) ||
+      parent.filename().string().rfind(kScratchPrefix, 0) != 0) {
+    return {};
+  }
+  return parent;
+}
+
+}  // namespace
+
 ScratchDir::ScratchDir() {
   std::error_code error;
   previous_ = fs::current_path(error).string();
-  fs::path made = MakeScratchDirectory("dftest-");
+  fs::path made = ParentScratchDirectory();
+  adopted_ = !made.empty();
+  if (!adopted_) made = MakeScratchDirectory(kScratchPrefix);
   if (made.empty()) {
     ADD_FAILURE() << "cannot make a scratch directory";
     return;
   }
   path_ = made.string();
+  if (!adopted_) {
+    outerScratch_ = EnvironmentValue(kScratchEntry);
+    SetEnvironmentValue(kScratchEntry, path_);
+  }
   fs::current_path(made, error);
   if (error) ADD_FAILURE() << "cannot enter " << path_;
 }
@@ -32,6 +83,15 @@ ScratchDir::~ScratchDir() {
   std::error_code ignored;
   std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::add, ignored);
+  if (adopted_) {
+    std::vector<fs::path> entries;
+    for (const auto& entry : fs::directory_iterator(path_, ignored)) {
+      entries.push_back(entry.path());
+    }
+    for (const fs::path& entry : entries) fs::remove_all(entry, ignored);
+    return;
+  }
+  SetEnvironmentValue(kScratchEntry, outerScratch_);
   std::filesystem::remove_all(path_, ignored);
 }
 

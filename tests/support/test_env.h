@@ -15,6 +15,12 @@
 
 // A fresh directory under the system's temporary folder, current for the
 // object's life and removed with everything in it afterwards.
+//
+// A death test's child that starts the test program anew (on Windows, which
+// cannot fork) runs the test from its beginning. Its scratch directories are
+// then its parent's innermost one, emptied rather than removed at their end:
+// what the child leaves when it dies is where the parent looks for it, and
+// the parent removes it.
 class ScratchDir {
  public:
   ScratchDir();
@@ -26,6 +32,8 @@ class ScratchDir {
  private:
   std::string path_;
   std::string previous_;
+  bool adopted_ = false;      // the parent's directory, used by a child
+  std::string outerScratch_;  // the scratch published before this one
 };
 
 // Makes a new directory named prefix + a random number under the system's
