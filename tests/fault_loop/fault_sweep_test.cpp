@@ -137,7 +137,9 @@ TEST(FaultSweep, SlotRequestsOfAWholeRun) {
   Sweep({small, large});
 }
 
-TEST(FaultSweep, FileHeavyRuns) {
+// File-heavy runs make thousands of file calls each, so the two setups are
+// tests of their own, which run side by side.
+TEST(FaultSweep, FileHeavyRunsAllInFiles) {
   ASSERT_TRUE(SlotFaultsAvailable());
   // Every number in a file: every kind densely.
   const std::string all = " (all in files)";
@@ -173,6 +175,10 @@ TEST(FaultSweep, FileHeavyRuns) {
                  kSmallSlotLogged),
             10),
   });
+}
+
+TEST(FaultSweep, FileHeavyRunsMostInFiles) {
+  ASSERT_TRUE(SlotFaultsAvailable());
   // Numbers moving between the last free slots and files: the calls that
   // move digits between the two.
   const std::string most = " (most in files)";
