@@ -39,13 +39,23 @@ std::optional<Started> Start(const std::string& path,
     startup.hStdOutput = output;
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   }
-  PROCESS_INFORMATION info{};
-  if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr,
-                      redirect ? TRUE : FALSE, flags, nullptr, nullptr,
-                      &startup, &info)) {
-    return std::nullopt;
+  // Under Wine, one of a dozen processes created at the same moment now and
+  // then fails with ERROR_INTERNAL_ERROR (once in some hundreds of rounds). A
+  // process whose creation failed never reached the program's code, so the
+  // start is tried again, a few times, after a short pause.
+  constexpr int kTries = 5;
+  for (int attempt = 1;; ++attempt) {
+    PROCESS_INFORMATION info{};
+    if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr,
+                       redirect ? TRUE : FALSE, flags, nullptr, nullptr,
+                       &startup, &info)) {
+      return Started{info.hProcess, info.hThread};
+    }
+    if (GetLastError() != ERROR_INTERNAL_ERROR || attempt == kTries) {
+      return std::nullopt;
+    }
+    Sleep(static_cast<DWORD>(10 * attempt));
   }
-  return Started{info.hProcess, info.hThread};
 }
 
 int WaitForExitCode(HANDLE process) {
