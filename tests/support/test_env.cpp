@@ -88,11 +88,15 @@ ScratchDir::~ScratchDir() {
     for (const auto& entry : fs::directory_iterator(path_, ignored)) {
       entries.push_back(entry.path());
     }
-    for (const fs::path& entry : entries) fs::remove_all(entry, ignored);
+    for (const fs::path& entry : entries) {
+      static_cast<void>(testos::RemoveTree(entry.string()));
+    }
     return;
   }
   SetEnvironmentValue(kScratchEntry, outerScratch_);
-  std::filesystem::remove_all(path_, ignored);
+  // A test's deep folders can hold paths longer than the run-time's own
+  // calls take; the system's calls remove those too.
+  static_cast<void>(testos::RemoveTree(path_));
 }
 
 std::vector<std::string> TempDigitFiles() {

@@ -108,4 +108,9 @@ std::string RunInChildWithFileSizeLimit(int (*call)(), std::uint64_t bytes);
 // The minute of the local time now, as the system's local-time query tells it.
 int LocalMinuteNow();
 
+// Removes the directory `path` with everything in it, also where the paths
+// inside are longer than the run-time's own file calls take (on Windows,
+// MAX_PATH); true when nothing of it is left.
+bool RemoveTree(const std::string& path);
+
 }  // namespace testos

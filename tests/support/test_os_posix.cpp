@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 
 #include "tests/support/test_os.h"
 
@@ -234,6 +235,12 @@ int LocalMinuteNow() {
   tm local{};
   localtime_r(&now, &local);
   return local.tm_min;
+}
+
+bool RemoveTree(const std::string& path) {
+  std::error_code error;
+  std::filesystem::remove_all(path, error);
+  return !error;
 }
 
 }  // namespace testos

@@ -241,4 +241,44 @@ int LocalMinuteNow() {
   return now.wMinute;
 }
 
+namespace {
+
+// Depth first, through the system's own calls, which take a path of any
+// length in its "\\?\" form. A link to a directory is removed, not followed.
+bool RemoveEntry(const std::wstring& path, DWORD attributes) {
+  const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if (directory && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        RemoveEntry(path + L"\\" + name, found.dwFileAttributes);
+      } while (FindNextFileW(search, &found));
+      FindClose(search);
+    }
+  }
+  // A read-only file cannot be deleted.
+  SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  return directory ? RemoveDirectoryW(path.c_str()) != 0
+                   : DeleteFileW(path.c_str()) != 0;
+}
+
+}  // namespace
+
+bool RemoveTree(const std::string& path) {
+  std::wstring whole = std::filesystem::absolute(path).wstring();
+  for (wchar_t& c : whole) {
+    if (c == L'/') c = L'\\';
+  }
+  if (whole.rfind(L"\\\\", 0) != 0) whole = L"\\\\?\\" + whole;
+  const DWORD attributes = GetFileAttributesW(whole.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD code = GetLastError();
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+  }
+  return RemoveEntry(whole, attributes);
+}
+
 }  // namespace testos
