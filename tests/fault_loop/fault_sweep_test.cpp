@@ -137,41 +137,49 @@ TEST(FaultSweep, SlotRequestsOfAWholeRun) {
   Sweep({small, large});
 }
 
-// File-heavy runs make thousands of file calls each, so the two setups are
-// tests of their own, which run side by side.
-TEST(FaultSweep, FileHeavyRunsAllInFiles) {
+// File-heavy runs make thousands of file calls each, so they are spread over
+// three tests, which run side by side. Every number in a file: every kind
+// densely.
+const std::string kAll = " (all in files)";
+
+TEST(FaultSweep, FileHeavyRunsReadsAndWrites) {
   ASSERT_TRUE(SlotFaultsAvailable());
-  // Every number in a file: every kind densely.
-  const std::string all = " (all in files)";
   const SweepPlan reads = Dense(
-      Plan("readat" + all, kAllInFiles, kReadAt, kIoError, kReadLogged), 10);
+      Plan("readat" + kAll, kAllInFiles, kReadAt, kIoError, kReadLogged), 10);
   const SweepPlan writes = Dense(
-      Plan("writeat" + all, kAllInFiles, kWriteAt, kDiskFull, kWriteLogged),
+      Plan("writeat" + kAll, kAllInFiles, kWriteAt, kDiskFull, kWriteLogged),
       10);
   Sweep({
-      Dense(Plan("openfile" + all, kAllInFiles, kOpen, kAccessDenied,
-                 kCreateLogged),
-            10),
       reads,
       Partial(reads, FaultMode::kShort, kPartOfABlock, kIoError),
       Partial(reads, FaultMode::kInterrupted, kPartOfABlock, kInterrupted),
       writes,
       Partial(writes, FaultMode::kShort, kPartOfABlock, kDiskFull),
       Partial(writes, FaultMode::kInterrupted, kPartOfABlock, kInterrupted),
-      Dense(Plan("copy" + all, kAllInFiles, kCopy, kDiskFull, kCopyLogged), 10),
+  });
+}
+
+TEST(FaultSweep, FileHeavyRunsOpensCopiesAndSlots) {
+  ASSERT_TRUE(SlotFaultsAvailable());
+  Sweep({
+      Dense(Plan("openfile" + kAll, kAllInFiles, kOpen, kAccessDenied,
+                 kCreateLogged),
+            10),
+      Dense(Plan("copy" + kAll, kAllInFiles, kCopy, kDiskFull, kCopyLogged),
+            10),
       // A copy that fails part-way, after its first byte or at its closing
       // cut, is logged as any failed copy.
-      Dense(Plan("copyread" + all, kAllInFiles, kCopyReads, kIoError,
+      Dense(Plan("copyread" + kAll, kAllInFiles, kCopyReads, kIoError,
                  kCopyLogged),
             10),
-      Partial(Dense(Plan("copywrite" + all, kAllInFiles, kCopyWrites, kDiskFull,
-                         kCopyLogged),
+      Partial(Dense(Plan("copywrite" + kAll, kAllInFiles, kCopyWrites,
+                         kDiskFull, kCopyLogged),
                     10),
               FaultMode::kInterrupted, kPartOfABlock, kInterrupted),
       Dense(
-          Plan("copycut" + all, kAllInFiles, kCopyCuts, kIoError, kCopyLogged),
+          Plan("copycut" + kAll, kAllInFiles, kCopyCuts, kIoError, kCopyLogged),
           10),
-      Dense(Plan("smallslot" + all, kAllInFiles, kSmallSlots, 0,
+      Dense(Plan("smallslot" + kAll, kAllInFiles, kSmallSlots, 0,
                  kSmallSlotLogged),
             10),
   });
