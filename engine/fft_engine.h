@@ -34,18 +34,8 @@
 #include <cstdint>
 #include <span>
 
+#include "engine/kernels/fft_types.h"
 #include "storage/digit.h"
-
-// One complex value: two doubles, real part first.
-struct FftComplex {
-  double re;
-  double im;
-};
-
-// Transform points the tables serve, and the twiddle entries that cover the
-// half circle for them.
-inline constexpr std::int32_t kFftMaxPoints = 131072;
-inline constexpr std::int32_t kFftTwiddleCount = kFftMaxPoints / 2;
 
 // Requests the engine's five buffers from the platform's local allocator
 // (both spectra, the twiddle table, the work buffer, the kernels' tables; all

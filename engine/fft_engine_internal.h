@@ -1,156 +1,16 @@
 // What the engine's own units share, and nothing outside the engine includes
-// but its tests and benchmarks: the kernel sets and the building of the
-// kernels' fixed tables, and through the headers below the engine's state,
+// but its tests and benchmarks: through the headers below the kernel sets,
+// the layout and building of the kernels' fixed tables, the engine's state,
 // its buffers, what it keeps between products, the convolution's planner and
 // the convolution.
 #pragma once
-
-#include <cstddef>
-#include <cstdint>
 
 #include "engine/fft_convolution.h"
 #include "engine/fft_convolution_planner.h"
 #include "engine/fft_engine.h"
 #include "engine/fft_engine_buffers.h"
 #include "engine/fft_engine_state.h"
+#include "engine/fft_kernel_sets.h"
 #include "engine/fft_spectrum_cache.h"
+#include "engine/fft_tables.h"
 #include "engine/kernels/fft_kernels.h"
-
-// ---- The kernel sets -------------------------------------------------------
-
-// Whether the processor has what a set's units were built for: the x86-64
-// sets need FMA and AVX2, the widest one AVX-512F besides (its eight-lane
-// carry walk is built for AVX2).
-#if DF_FFT_X86_KERNELS
-inline bool ProcessorRunsAvx2Fma() {
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-}
-inline bool ProcessorRunsAvx512() {
-  return ProcessorRunsAvx2Fma() && __builtin_cpu_supports("avx512f");
-}
-#endif
-inline bool ProcessorRunsPortable() { return true; }
-
-// Every kernel set this build has, widest first: InitFftTables picks the
-// first one the processor runs among those marked to run the program,
-// FftKernelSetSupported looks a set up here, and the engine's tests run once
-// per entry.
-struct FftKernelSetEntry {
-  const char* name;
-  const FftKernels* kernels;
-  bool (*processorRuns)();
-  FftKernelSet set;
-  bool runsTheProgram;  // false: for the tests only
-};
-inline constexpr FftKernelSetEntry kFftKernelSetTable[] = {
-#if DF_FFT_X86_KERNELS
-    {"Avx512", &kFftKernelsAvx512, ProcessorRunsAvx512, FftKernelSet::kAvx512,
-     true},
-    {"Avx2Fma", &kFftKernelsAvx2, ProcessorRunsAvx2Fma, FftKernelSet::kAvx2Fma,
-     true},
-#endif
-    {"Portable", &kFftKernelsPortable, ProcessorRunsPortable,
-     FftKernelSet::kPortable, true},
-    {"Lanes8", &kFftKernelsLanes8, ProcessorRunsPortable, FftKernelSet::kLanes8,
-     false},
-};
-
-// ---- The kernels' fixed tables (fft_tables.cpp) ---------------------------
-
-// Doubles of one step's run of roots (span 2^log) and of one size's run of
-// weights (2^log points), whole groups each.
-constexpr std::size_t FftStepRunDoubles(std::int32_t log) {
-  const std::size_t quarter = (std::size_t{1} << log) / 4;
-  return (quarter + kFftTableGroup - 1) / kFftTableGroup * 6 * kFftTableGroup;
-}
-constexpr std::size_t FftWeightRunDoubles(std::int32_t log) {
-  const std::size_t points = std::size_t{1} << log;
-  return (points + kFftTableGroup - 1) / kFftTableGroup * 2 * kFftTableGroup;
-}
-
-// Doubles of a mixed size's weights (odd * 2^logPart points) and of its
-// first radix step's roots, whole groups each.
-constexpr std::size_t FftMixedWeightRunDoubles(std::int32_t odd,
-                                               std::int32_t logPart) {
-  const std::size_t points = std::size_t{1} << logPart;
-  return static_cast<std::size_t>(odd) * points / kFftTableGroup * 2 *
-         kFftTableGroup;
-}
-constexpr std::size_t FftMixedStepRunDoubles(std::int32_t odd,
-                                             std::int32_t logPart) {
-  const std::int32_t radix = MixedFirstRadix(odd);
-  const std::size_t part = static_cast<std::size_t>(odd / radix) << logPart;
-  return part / kFftTableGroup * 2 * static_cast<std::size_t>(radix - 1) *
-         kFftTableGroup;
-}
-static_assert((1 << kFftMixedMinLogPart) % kFftTableGroup == 0);
-
-// Where the block's runs start, in doubles: the runs of every span
-// 8..65536 first, then those of every size 1..65536, then those of every
-// mixed size served.
-constexpr std::size_t FftStepRunOffset(std::int32_t log) {
-  std::size_t offset = 0;
-  for (std::int32_t l = 3; l < log; ++l) offset += FftStepRunDoubles(l);
-  return offset;
-}
-constexpr std::size_t FftWeightRunOffset(std::int32_t log) {
-  std::size_t offset = FftStepRunOffset(kFftMaxLogPoints + 1);
-  for (std::int32_t l = 0; l < log; ++l) offset += FftWeightRunDoubles(l);
-  return offset;
-}
-constexpr std::size_t FftMixedRunsOffset() {
-  return FftWeightRunOffset(kFftMaxLogPoints + 1);
-}
-
-// Where the weights of a mixed size served start, the roots of its first
-// radix step right after them; and with a size not served (odd 0, say),
-// where the block's runs end: the doubles it holds.
-constexpr std::size_t FftMixedRunOffset(FftSize size) {
-  std::size_t offset = FftMixedRunsOffset();
-  for (const std::int32_t odd : kFftMixedOdds) {
-    for (std::int32_t log = 0; log <= kFftMixedMaxLogPart; ++log) {
-      if (!FftMixedSizeServed(odd, log)) continue;
-      if (odd == size.odd && log == size.logPart) return offset;
-      offset +=
-          FftMixedWeightRunDoubles(odd, log) + FftMixedStepRunDoubles(odd, log);
-    }
-  }
-  return offset;
-}
-constexpr std::size_t FftFixedTableDoubles() {
-  return FftMixedRunOffset({0, 0});
-}
-inline constexpr std::size_t kFftFixedTableDoubles = FftFixedTableDoubles();
-
-// The power-of-two runs filled at start: those the mixed sizes' parts need
-// and every size up to theirs. The larger ones (three quarters of the block)
-// are filled when a transform first needs them, and a run of the program
-// needs few of them: their pages are never touched otherwise.
-inline constexpr std::int32_t kFftEagerLogPoints = kFftMixedMaxLogPart;
-
-// Points tables into block (kFftFixedTableDoubles doubles); fills nothing.
-void BuildFftFixedTables(double* block, FftFixedTables* tables);
-
-// Fills the power-of-two runs of spans and sizes 2^(fromLog..toLog) in block
-// from twiddles (the engine's table of e^(i*k*pi/65536), k < 65536). Every
-// value is a table entry, its negation, or for the largest size's odd
-// weights one entry times the half step e^(i*pi/131072).
-void FillFftPowerRuns(double* block, const FftComplex* twiddles,
-                      std::int32_t fromLog, std::int32_t toLog);
-
-// Makes sure the power-of-two runs up to 2^logPoints points are filled.
-void EnsureFftPowerRuns(FftEngineState& engine, std::int32_t logPoints);
-
-// The bit of engine.filledMixed that marks a mixed size's runs as filled.
-constexpr std::uint64_t FftMixedRunBit(FftSize size) {
-  return std::uint64_t{1} << (MixedOddIndex(size.odd) *
-                                  (kFftMixedMaxLogPart + 1) +
-                              size.logPart);
-}
-static_assert(kFftMixedOddCount * (kFftMixedMaxLogPart + 1) <= 64);
-
-// Makes sure the runs of a mixed size are filled, from cosine and sine of
-// their own angles: its own and those of the part sizes its later radix
-// steps read (a power-of-two size has none of its own). A run of the program
-// uses two of the mixed sizes, and fills only theirs.
-void EnsureFftMixedRuns(FftEngineState& engine, FftSize size);

@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/fft_engine.h"
+#include "engine/kernels/fft_types.h"
 #include "storage/digit.h"
 
 // A complex signal held split: real parts in one run, imaginary in another.
