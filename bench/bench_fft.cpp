@@ -144,7 +144,7 @@ void BM_SquareUseFFT(benchmark::State& state) {
 
 // The replay on one kernel set (state.range(0) is its place in the table).
 void BM_ReplayEngine(benchmark::State& state) {
-  const FftKernelSet set = kFftKernelSetTable[state.range(0)].set;
+  const FftKernelSet set = FftKernelSetTable()[state.range(0)].set;
   const FftKernelSet before = FftKernelSetInUse();
   if (FftUseKernelSet(set) != set) {
     state.SkipWithError("kernel set not supported here");
@@ -202,7 +202,7 @@ constexpr std::int64_t kSizeCostPoints[] = {512,   1024, 2048, 4096, 8192,
 // two, else by the mixed way, which picks that size; nothing kept.
 void BM_SizeCost(benchmark::State& state) {
   const auto points = static_cast<std::int32_t>(state.range(0));
-  const FftKernelSet set = kFftKernelSetTable[state.range(1)].set;
+  const FftKernelSet set = FftKernelSetTable()[state.range(1)].set;
   const FftKernelSet before = FftKernelSetInUse();
   if (FftUseKernelSet(set) != set) {
     state.SkipWithError("kernel set not supported here");
@@ -241,7 +241,7 @@ void BM_CarryWalk(benchmark::State& state) {
       engine, PlanConvolutionWay(ConvolutionWay::kWhole, count, count, count),
       x.A(0), count, x.B(0), count, false, count, values.data());
   for (auto _ : state) {
-    engine.kernels->carryWalk(values.data(), count, x.out.data());
+    engine.carryWalk(values.data(), count, x.out.data());
     benchmark::ClobberMemory();
   }
 }
@@ -270,7 +270,7 @@ void BM_WholeRun(benchmark::State& state) {
   std::string program = "'" DF_BENCH_PROGRAM "'";
   if (state.range(0) >= 0) {
     program = std::string("'" DF_BENCH_WHOLE_RUN "' ") +
-              kFftKernelSetTable[state.range(0)].name;
+              FftKernelSetTable()[state.range(0)].name;
   }
   const std::string command = std::string("cd '") + folder + "' && " + program;
   for (auto _ : state) {
@@ -526,7 +526,7 @@ BENCHMARK(BM_SizeCostFftw)
 // processor has.
 void RegisterReplays() {
   std::int64_t place = 0;
-  for (const FftKernelSetEntry& entry : kFftKernelSetTable) {
+  for (const FftKernelSetEntry& entry : FftKernelSetTable()) {
     const std::string name = std::string("BM_ReplayEngine/") + entry.name;
     benchmark::RegisterBenchmark(name.c_str(), BM_ReplayEngine)
         ->Arg(place++)
@@ -540,7 +540,7 @@ void RegisterReplays() {
         ->Iterations(3);
   };
   place = 0;
-  for (const FftKernelSetEntry& entry : kFftKernelSetTable) {
+  for (const FftKernelSetEntry& entry : FftKernelSetTable()) {
     auto* bench = benchmark::RegisterBenchmark(
         (std::string("BM_SizeCost/") + entry.name).c_str(), BM_SizeCost);
     for (const std::int64_t points : kSizeCostPoints) {
@@ -551,7 +551,7 @@ void RegisterReplays() {
   }
   wholeRun("Program", -1);
   place = 0;
-  for (const FftKernelSetEntry& entry : kFftKernelSetTable) {
+  for (const FftKernelSetEntry& entry : FftKernelSetTable()) {
     if (entry.runsTheProgram && entry.processorRuns()) {
       wholeRun(entry.name, place);
     }

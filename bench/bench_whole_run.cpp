@@ -17,7 +17,7 @@ namespace {
 const bool gPoolReady = StartUpProgram();
 
 const FftKernelSetEntry* SetNamed(const char* name) {
-  for (const FftKernelSetEntry& entry : kFftKernelSetTable) {
+  for (const FftKernelSetEntry& entry : FftKernelSetTable()) {
     if (std::strcmp(entry.name, name) == 0) return &entry;
   }
   return nullptr;

@@ -61,7 +61,7 @@ std::int32_t LoadedLength(std::int32_t len) { return std::max(len, 0); }
 
 // The set's entry in the table, or null when this build lacks it.
 const FftKernelSetEntry* EntryOf(FftKernelSet set) {
-  for (const FftKernelSetEntry& entry : kFftKernelSetTable) {
+  for (const FftKernelSetEntry& entry : FftKernelSetTable()) {
     if (entry.set == set) return &entry;
   }
   return nullptr;
@@ -92,7 +92,7 @@ void Product(const Digit* a, std::int32_t lenA, const Digit* b,
   }
   // The operand before the walk, which may write over it.
   if (keep) gEngine.kept.KeepSquareOperand(a, lenA);
-  gEngine.kernels->carryWalk(values, count, out);
+  gEngine.carryWalk(values, count, out);
   if (keep) {
     gEngine.kept.KeepSquareResult(gEngine.kernels, lenA, count, out,
                                   gEngine.lastMargin);
@@ -121,6 +121,7 @@ bool FftKernelSetSupported(FftKernelSet set) noexcept {
 FftKernelSet FftUseKernelSet(FftKernelSet set) noexcept {
   if (FftKernelSetSupported(set)) {
     gEngine.kernels = EntryOf(set)->kernels;
+    gEngine.carryWalk = EntryOf(set)->carryWalk;
     gEngine.kernelSet = set;
   }
   return gEngine.kernelSet;
@@ -141,7 +142,7 @@ bool InitFftTables() {
   gEngine.filledMixed = 0;
   EnsureFftPowerRuns(gEngine, kFftEagerLogPoints);
   // The widest set the processor has; the portable one it always has.
-  for (const FftKernelSetEntry& entry : kFftKernelSetTable) {
+  for (const FftKernelSetEntry& entry : FftKernelSetTable()) {
     if (entry.runsTheProgram && FftUseKernelSet(entry.set) == entry.set) break;
   }
   gEngine.maxSize = kFftMaxPoints;

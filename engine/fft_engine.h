@@ -65,12 +65,16 @@ void ReleaseFftTables();
 // built for wider vector units. All give the same digits. The widest set's
 // source is also built for every target with its default instructions
 // (kLanes8), which InitFftTables never picks: it lets the tests run the
-// eight-lane code on any processor.
+// eight-lane code on any processor. One name per entry of
+// kernels/kernel_set_list.h, which says what each holds: kAvx512 (eight
+// lanes, AVX-512F and FMA), kAvx2Fma (four lanes, AVX2 and FMA), kPortable
+// (two lanes, the target's default instructions) and kLanes8.
 enum class FftKernelSet : std::int8_t {
-  kPortable,  // two-lane vectors with the target's default instructions
-  kAvx2Fma,   // four lanes, AVX2 and FMA (x86-64 only)
-  kAvx512,    // eight lanes, AVX-512F and FMA (x86-64 only)
-  kLanes8,    // eight lanes with the target's default instructions
+#define FFT_CARRY_WALK(name, lanes, target, flags)
+#define FFT_KERNEL_SET(name, lanes, walk, target, use, flags) k##name,
+#include "engine/kernels/kernel_set_list.h"
+#undef FFT_CARRY_WALK
+#undef FFT_KERNEL_SET
 };
 
 // Whether this build has the set and the processor can run it.

@@ -19,6 +19,7 @@ struct FftEngineState {
   // The kernel set in use: its transforms and its carry walk.
   FftKernelSet kernelSet = FftKernelSet::kPortable;
   const FftKernels* kernels = &kFftKernelsPortable;
+  FftCarryWalk carryWalk = CarryWalkLanes4;
   // The rounding margin of the last product or square.
   double lastMargin = 0.0;
   // What the upper halves of spectrumA, spectrumB and work keep.

@@ -1,11 +1,11 @@
 // The carry walk, written once over vectors of CARRY_WALK_LANES 32-bit lanes
 // (4 or 8). Each translation unit that includes this file defines
-// CARRY_WALK_LANES, CARRY_WALK_NAME (the function it defines) and
-// CARRY_WALK_NAMESPACE first and is compiled with its own instruction-set
-// flags; everything else lives in that unit's own namespace, so no function
-// built for one instruction set can be merged with another's.
+// CARRY_WALK_LANES and CARRY_WALK_NAME (the walk's name: it defines
+// CarryWalk<name>) first and is compiled with its own instruction-set flags;
+// everything else lives in that unit's own namespace, so no function built
+// for one instruction set can be merged with another's.
 //
-// The walk (see carryWalk in fft_kernels.h) is one long chain: it runs
+// The walk (see FftCarryWalk in fft_kernels.h) is one long chain: it runs
 // from the last position down, and each position needs the carry out of the
 // one after it. It is cut into kStretches stretches walked side by side, one
 // per lane, each from a carry guessed by walking the few positions after its
@@ -32,10 +32,9 @@
 #ifndef CARRY_WALK_NAME
 #error "CARRY_WALK_NAME must be defined before including carry_walk_lanes.h"
 #endif
-#ifndef CARRY_WALK_NAMESPACE
-#error \
-    "CARRY_WALK_NAMESPACE must be defined before including carry_walk_lanes.h"
-#endif
+#define CARRY_WALK_JOIN_NAMES(a, b) a##b
+#define CARRY_WALK_JOINED(a, b) CARRY_WALK_JOIN_NAMES(a, b)
+#define CARRY_WALK_NAMESPACE CARRY_WALK_JOINED(carry_walk_, CARRY_WALK_NAME)
 
 namespace CARRY_WALK_NAMESPACE {
 
@@ -384,7 +383,8 @@ void Walk(const std::int32_t* values, std::int32_t count, Digit* out) {
 
 #undef KERNEL_INLINE
 
-void CARRY_WALK_NAME(const std::int32_t* values, std::int32_t count,
-                     Digit* out) {
+void CARRY_WALK_JOINED(CarryWalk, CARRY_WALK_NAME)(const std::int32_t* values,
+                                                   std::int32_t count,
+                                                   Digit* out) {
   CARRY_WALK_NAMESPACE::Walk(values, count, out);
 }

@@ -150,13 +150,6 @@ struct FftKernels {
                      FftSplit scratch, FftSplit spectrum, FftSplit product,
                      bool square, std::int32_t count, std::int32_t* values,
                      const std::int32_t* add, std::int32_t addCount);
-  // Writes out[0..count) by the carry walk over values: from position
-  // count-1 down to 0, a carry that truncates toward zero, the last carry
-  // dropped. Several stretches run side by side as the lanes of vectors,
-  // each from a carry guessed from the few positions the walk passes just
-  // before it; a stretch whose guess proves wrong is walked again from the
-  // true carry, so the digits are those of the single walk.
-  void (*carryWalk)(const std::int32_t* values, std::int32_t count, Digit* out);
   // forward and convolve at a mixed size (a size with runs), the same
   // contracts with M = FftSizePoints(size).
   void (*forwardMixed)(const Digit* digits, std::int32_t len, FftSize size,
@@ -168,22 +161,23 @@ struct FftKernels {
                           const std::int32_t* add, std::int32_t addCount);
 };
 
-// The carry walks, one per vector width (carry_walk_lanes.h), each in a unit
-// of its own with its own flags; the kernel sets point at them.
-void CarryWalkPortable(const std::int32_t* values, std::int32_t count,
-                       Digit* out);
-#if DF_FFT_X86_KERNELS
-void CarryWalkAvx2(const std::int32_t* values, std::int32_t count, Digit* out);
-#endif
+// The carry walk: writes out[0..count) by the carry walk over values: from
+// position count-1 down to 0, a carry that truncates toward zero, the last
+// carry dropped. Several stretches run side by side as the lanes of vectors,
+// each from a carry guessed from the few positions the walk passes just
+// before it; a stretch whose guess proves wrong is walked again from the
+// true carry, so the digits are those of the single walk.
+using FftCarryWalk = void (*)(const std::int32_t* values, std::int32_t count,
+                              Digit* out);
 
-// The baseline set, built for every target with its default flags.
-extern const FftKernels kFftKernelsPortable;
-// The eight-lane kernels built with every target's default flags, for the
-// tests only.
-extern const FftKernels kFftKernelsLanes8;
-#if DF_FFT_X86_KERNELS
-// Built with AVX2 and FMA enabled, and with AVX-512F enabled; used only when
-// the processor has them.
-extern const FftKernels kFftKernelsAvx2;
-extern const FftKernels kFftKernelsAvx512;
-#endif
+// Every kernel set's kernels and every carry walk of the list, each defined
+// by a unit of its own built with its own flags (a build for another target
+// lacks the x86-64 ones, which nothing there names).
+#define FFT_CARRY_WALK(name, lanes, target, flags)                     \
+  void CarryWalk##name(const std::int32_t* values, std::int32_t count, \
+                       Digit* out);
+#define FFT_KERNEL_SET(name, lanes, walk, target, use, flags) \
+  extern const FftKernels kFftKernels##name;
+#include "engine/kernels/kernel_set_list.h"
+#undef FFT_CARRY_WALK
+#undef FFT_KERNEL_SET

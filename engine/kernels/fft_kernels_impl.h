@@ -1,10 +1,9 @@
 // The kernels, written once over a vector of FFT_LANES doubles. Each
-// translation unit that includes this file defines FFT_LANES,
-// FFT_KERNELS_NAME, FFT_KERNELS_NAMESPACE and FFT_CARRY_WALK (the carry walk
-// of its set) first and is compiled with its own instruction-set flags.
-// Everything here lives in that unit's own namespace, so no function built
-// for one instruction set can be merged with (and run in place of)
-// another's.
+// translation unit that includes this file defines FFT_LANES and
+// FFT_SET_NAME (the set's name, which names its table kFftKernels<name>)
+// first and is compiled with its own instruction-set flags. Everything here
+// lives in that unit's own namespace, so no function built for one
+// instruction set can be merged with (and run in place of) another's.
 //
 // Transform: radix-4 steps of span L combine the quarters x0..x3 (offsets j,
 // j+L/4, j+L/2, j+3L/4 of each block of L points) into
@@ -33,13 +32,12 @@
 #ifndef FFT_LANES
 #error "FFT_LANES must be defined before including fft_kernels_impl.h"
 #endif
-#ifndef FFT_CARRY_WALK
-#error "FFT_CARRY_WALK must be defined before including fft_kernels_impl.h"
+#ifndef FFT_SET_NAME
+#error "FFT_SET_NAME must be defined before including fft_kernels_impl.h"
 #endif
-#ifndef FFT_KERNELS_NAMESPACE
-#error \
-    "FFT_KERNELS_NAMESPACE must be defined before including fft_kernels_impl.h"
-#endif
+#define FFT_JOIN_NAMES(a, b) a##b
+#define FFT_JOINED(a, b) FFT_JOIN_NAMES(a, b)
+#define FFT_KERNELS_NAMESPACE FFT_JOINED(fft_kernels_, FFT_SET_NAME)
 
 namespace FFT_KERNELS_NAMESPACE {
 
@@ -1228,7 +1226,9 @@ double ConvolveMixed(const Digit* digits, std::int32_t len, FftSize size,
 
 #undef KERNEL_INLINE
 
-extern const FftKernels FFT_KERNELS_NAME = {
-    FFT_KERNELS_NAMESPACE::Forward, FFT_KERNELS_NAMESPACE::Convolve,
-    FFT_CARRY_WALK, FFT_KERNELS_NAMESPACE::ForwardMixed,
-    FFT_KERNELS_NAMESPACE::ConvolveMixed};
+extern const FftKernels FFT_JOINED(kFftKernels, FFT_SET_NAME) = {
+    .forward = FFT_KERNELS_NAMESPACE::Forward,
+    .convolve = FFT_KERNELS_NAMESPACE::Convolve,
+    .forwardMixed = FFT_KERNELS_NAMESPACE::ForwardMixed,
+    .convolveMixed = FFT_KERNELS_NAMESPACE::ConvolveMixed,
+};

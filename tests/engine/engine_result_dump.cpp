@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   const bool poolReady = StartUpProgram();
   FaultOnFlush(CaptureFlushed);
   const std::int32_t code = RunEntry(poolReady);
-  for (const FftKernelSetEntry& entry : kFftKernelSetTable) {
+  for (const FftKernelSetEntry& entry : FftKernelSetTable()) {
     if (entry.set == FftKernelSetInUse()) {
       std::printf("kernel set: %s\n", entry.name);
     }

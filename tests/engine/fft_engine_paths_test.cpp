@@ -287,19 +287,7 @@ void PutCarryRun(Values* values, std::size_t low, std::size_t high,
 
 // Every carry walk this build has (the kernel sets share them), each run
 // where the processor has what it was built for.
-struct CarryWalkEntry {
-  const char* name;
-  void (*walk)(const std::int32_t* values, std::int32_t count, Digit* out);
-  bool (*processorRuns)();
-};
-const CarryWalkEntry kCarryWalks[] = {
-    {"FourLanes", CarryWalkPortable, ProcessorRunsPortable},
-#if DF_FFT_X86_KERNELS
-    {"EightLanes", CarryWalkAvx2, ProcessorRunsAvx2Fma},
-#endif
-};
-
-class CarryWalkTest : public testing::TestWithParam<CarryWalkEntry> {
+class CarryWalkTest : public testing::TestWithParam<FftCarryWalkEntry> {
  protected:
   void SetUp() override {
     if (!GetParam().processorRuns()) {
@@ -366,8 +354,8 @@ INSTANTIATE_TEST_SUITE_P(KernelSets, EnginePathsTest,
                          testing::ValuesIn(KernelSetsOfThisBuild()),
                          KernelSetParamName);
 INSTANTIATE_TEST_SUITE_P(
-    Walks, CarryWalkTest, testing::ValuesIn(kCarryWalks),
-    [](const testing::TestParamInfo<CarryWalkEntry>& info) {
+    Walks, CarryWalkTest, testing::ValuesIn(FftCarryWalkTable()),
+    [](const testing::TestParamInfo<FftCarryWalkEntry>& info) {
       return std::string(info.param.name);
     });
 

@@ -15,14 +15,14 @@
 // Every set this build has, from the engine's table of them.
 inline std::vector<FftKernelSet> KernelSetsOfThisBuild() {
   std::vector<FftKernelSet> sets;
-  for (const FftKernelSetEntry& entry : kFftKernelSetTable) {
+  for (const FftKernelSetEntry& entry : FftKernelSetTable()) {
     sets.push_back(entry.set);
   }
   return sets;
 }
 
 inline std::string KernelSetName(FftKernelSet set) {
-  for (const FftKernelSetEntry& entry : kFftKernelSetTable) {
+  for (const FftKernelSetEntry& entry : FftKernelSetTable()) {
     if (entry.set == set) return entry.name;
   }
   return "Unknown";
