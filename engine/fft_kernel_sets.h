@@ -16,6 +16,7 @@ struct FftCarryWalkEntry {
   const char* name;
   FftCarryWalk walk;
   bool (*processorRuns)();
+  const char* (*vocabularyFault)();  // the walk unit's self-test
 };
 
 // One kernel set, with the carry walk its processors run best.
@@ -29,7 +30,8 @@ struct FftKernelSetEntry {
   FftCarryWalk carryWalk;
   const char* carryWalkName;
   bool (*processorRuns)();
-  bool runsTheProgram;  // false: for the tests only
+  bool runsTheProgram;               // false: for the tests only
+  const char* (*vocabularyFault)();  // the kernel unit's self-test
 };
 
 // Every kernel set this build has, widest first, and every carry walk.

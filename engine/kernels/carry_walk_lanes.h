@@ -16,15 +16,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <utility>
 
 #include "engine/kernels/always_inline.h"
 #include "engine/kernels/fft_kernels.h"
 #include "storage/digit.h"
-
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
 
 #ifndef CARRY_WALK_LANES
 #error "CARRY_WALK_LANES must be defined before including carry_walk_lanes.h"
@@ -36,19 +31,12 @@
 #define CARRY_WALK_JOINED(a, b) CARRY_WALK_JOIN_NAMES(a, b)
 #define CARRY_WALK_NAMESPACE CARRY_WALK_JOINED(carry_walk_, CARRY_WALK_NAME)
 
+#include "engine/kernels/int_lanes.h"
+#include "engine/kernels/int_lanes_check.h"
+
 namespace CARRY_WALK_NAMESPACE {
 
 constexpr std::int32_t kDigitBase = 10;
-
-constexpr std::int32_t kLanes = CARRY_WALK_LANES;
-static_assert(kLanes == 4 || kLanes == 8);
-constexpr std::int32_t kVectorBytes = 4 * kLanes;
-using IntLanes = std::int32_t __attribute__((vector_size(kVectorBytes)));
-using UintLanes = std::uint32_t __attribute__((vector_size(kVectorBytes)));
-using FloatLanes = float __attribute__((vector_size(kVectorBytes)));
-using PairLanes = std::int64_t __attribute__((vector_size(kVectorBytes)));
-using ShortLanes = std::int16_t __attribute__((vector_size(kVectorBytes)));
-using ByteLanes = std::int8_t __attribute__((vector_size(kVectorBytes)));
 
 // Thirty-two stretches in as many vectors as that takes, walked a block at a
 // time by all of them at once, each step of every vector before the next
@@ -57,7 +45,7 @@ using ByteLanes = std::int8_t __attribute__((vector_size(kVectorBytes)));
 // each are read and written at a time: eight digits make one 64-bit store.
 constexpr std::int32_t kStretches = 32;
 constexpr std::int32_t kGroups = kStretches / kLanes;
-constexpr std::int32_t kBlock = 8;
+constexpr std::int32_t kBlock = kTurnedDigits;
 static_assert(kBlock % kLanes == 0);
 // Positions after a stretch that its carry guess walks. A carry shrinks
 // tenfold per position, so a guess from this many positions is nearly
@@ -97,121 +85,7 @@ std::int32_t WalkStretch(const std::int32_t* values, std::int32_t low,
   return carry;
 }
 
-// ---- Shuffles ------------------------------------------------------------
-
-// Every shuffle stays within each 16-byte part of the vectors, which the
-// wider instruction sets shuffle fastest.
-template <typename V>
-constexpr std::int32_t kElements = sizeof(V) / sizeof(V{}[0]);
-template <typename V>
-constexpr std::int32_t kPartElements = 16 / sizeof(V{}[0]);
-
-// Element i of the result takes element Pick(i) of a, or of b counted from
-// kElements on.
-template <std::int32_t (*Pick)(std::int32_t), typename V, std::size_t... I>
-KERNEL_INLINE V ShuffleOf(V a, V b, std::index_sequence<I...> /*i*/) {
-  return __builtin_shufflevector(a, b, Pick(static_cast<std::int32_t>(I))...);
-}
-template <std::int32_t (*Pick)(std::int32_t), typename V>
-KERNEL_INLINE V Shuffle(V a, V b) {
-  return ShuffleOf<Pick>(a, b, std::make_index_sequence<kElements<V>>());
-}
-
-// The first (Low) or second (High) halves of each part of a and b,
-// interleaved.
-template <typename V>
-constexpr std::int32_t ZipLowIndex(std::int32_t i) {
-  const std::int32_t part = i / kPartElements<V>;
-  const std::int32_t k = i % kPartElements<V>;
-  return part * kPartElements<V> + k / 2 + (k % 2) * kElements<V>;
-}
-template <typename V>
-constexpr std::int32_t ZipHighIndex(std::int32_t i) {
-  return ZipLowIndex<V>(i) + kPartElements<V> / 2;
-}
-template <typename V>
-KERNEL_INLINE V ZipLow(V a, V b) {
-  return Shuffle<ZipLowIndex<V>>(a, b);
-}
-template <typename V>
-KERNEL_INLINE V ZipHigh(V a, V b) {
-  return Shuffle<ZipHighIndex<V>>(a, b);
-}
-
-// Eight lanes only: the low (Low) or high (High) halves of a and b, joined.
-constexpr std::int32_t HalvesLowIndex(std::int32_t i) {
-  return i < kLanes / 2 ? i : kLanes + i - kLanes / 2;
-}
-constexpr std::int32_t HalvesHighIndex(std::int32_t i) {
-  return HalvesLowIndex(i) + kLanes / 2;
-}
-
-// Transposes the kLanes x kLanes matrix whose rows are row[0..kLanes):
-// row[l][j] becomes row[j][l].
-KERNEL_INLINE void Transpose(IntLanes* row) {
-  IntLanes t[kLanes];
-  for (std::int32_t i = 0; i < kLanes; i += 2) {
-    t[i] = ZipLow(row[i], row[i + 1]);
-    t[i + 1] = ZipHigh(row[i], row[i + 1]);
-  }
-  for (std::int32_t i = 0; i < kLanes; i += 4) {
-    for (std::int32_t h = 0; h < 2; ++h) {
-      const PairLanes a = (PairLanes)t[i + h];
-      const PairLanes b = (PairLanes)t[i + 2 + h];
-      row[i + 2 * h] = (IntLanes)ZipLow(a, b);
-      row[i + 2 * h + 1] = (IntLanes)ZipHigh(a, b);
-    }
-  }
-  // The first part of row[i + j] now holds column j of rows i..i+3; with
-  // eight lanes, the second part holds column j + 4.
-  if constexpr (kLanes == 8) {
-    for (std::int32_t j = 0; j < 4; ++j) {
-      t[j] = Shuffle<HalvesLowIndex>(row[j], row[4 + j]);
-      t[4 + j] = Shuffle<HalvesHighIndex>(row[j], row[4 + j]);
-    }
-    for (std::int32_t j = 0; j < kLanes; ++j) row[j] = t[j];
-  }
-}
-
-// Within each part: the low halves of a's elements, then those of b's.
-template <typename V>
-constexpr std::int32_t EvenIndex(std::int32_t i) {
-  constexpr std::int32_t kHalf = kPartElements<V> / 2;
-  const std::int32_t part = i / kPartElements<V>;
-  const std::int32_t k = i % kPartElements<V>;
-  const std::int32_t from = k < kHalf ? 0 : kElements<V>;
-  return from + part * kPartElements<V> + 2 * (k % kHalf);
-}
-
-// The lanes of a, then b, cut to half their width within each part. Every
-// lane narrowed here holds a digit, so the x86 packs, which saturate, give
-// the same and take one instruction.
-KERNEL_INLINE ShortLanes Narrow(IntLanes a, IntLanes b) {
-#if CARRY_WALK_LANES == 8 && defined(__AVX2__)
-  return (ShortLanes)_mm256_packs_epi32((__m256i)a, (__m256i)b);
-#elif CARRY_WALK_LANES == 4 && defined(__SSE2__)
-  return (ShortLanes)_mm_packs_epi32((__m128i)a, (__m128i)b);
-#else
-  return Shuffle<EvenIndex<ShortLanes>>((ShortLanes)a, (ShortLanes)b);
-#endif
-}
-KERNEL_INLINE ByteLanes Narrow(ShortLanes a, ShortLanes b) {
-#if CARRY_WALK_LANES == 8 && defined(__AVX2__)
-  return (ByteLanes)_mm256_packs_epi16((__m256i)a, (__m256i)b);
-#elif CARRY_WALK_LANES == 4 && defined(__SSE2__)
-  return (ByteLanes)_mm_packs_epi16((__m128i)a, (__m128i)b);
-#else
-  return Shuffle<EvenIndex<ByteLanes>>((ByteLanes)a, (ByteLanes)b);
-#endif
-}
-
 // ---- The walk on lanes ---------------------------------------------------
-
-KERNEL_INLINE IntLanes LoadLanes(const std::int32_t* p) {
-  IntLanes v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
 
 // One position of kLanes stretches: the digits, and the carries onward.
 KERNEL_INLINE IntLanes StepLanes(IntLanes value, IntLanes* carry) {
@@ -219,32 +93,6 @@ KERNEL_INLINE IntLanes StepLanes(IntLanes value, IntLanes* carry) {
   const FloatLanes tenth = __builtin_convertvector(v, FloatLanes) * 0.1f;
   *carry = __builtin_convertvector(tenth, IntLanes);
   return v - *carry * kDigitBase;
-}
-
-// Writes digit[j] lane l to out[l][j], j < kBlock.
-KERNEL_INLINE void StoreTurned(const IntLanes* digit, Digit* const* out) {
-  static_assert(kBlock == 8);
-  // Within each part p of low, byte 4j + l is digit[j] lane 4p + l; high
-  // holds digit[j + 4] alike.
-  const ByteLanes low =
-      Narrow(Narrow(digit[0], digit[1]), Narrow(digit[2], digit[3]));
-  const ByteLanes high =
-      Narrow(Narrow(digit[4], digit[5]), Narrow(digit[6], digit[7]));
-  // Three rounds of interleaving gather each lane's eight digits: part p of
-  // first holds lanes 4p and 4p + 1, of second 4p + 2 and 4p + 3.
-  const ByteLanes a = ZipLow(low, high);
-  const ByteLanes b = ZipHigh(low, high);
-  const ByteLanes c = ZipLow(a, b);
-  const ByteLanes d = ZipHigh(a, b);
-  const PairLanes first = (PairLanes)ZipLow(c, d);
-  const PairLanes second = (PairLanes)ZipHigh(c, d);
-  for (std::int32_t p = 0; p < kLanes / 4; ++p) {
-    const std::int64_t lanes[4] = {first[2 * p], first[2 * p + 1],
-                                   second[2 * p], second[2 * p + 1]};
-    for (std::int32_t l = 0; l < 4; ++l) {
-      std::memcpy(out[4 * p + l], &lanes[l], kBlock);
-    }
-  }
 }
 
 // The carries of kLanes stretches, and the OR of every value read plus
@@ -387,4 +235,8 @@ void CARRY_WALK_JOINED(CarryWalk, CARRY_WALK_NAME)(const std::int32_t* values,
                                                    std::int32_t count,
                                                    Digit* out) {
   CARRY_WALK_NAMESPACE::Walk(values, count, out);
+}
+
+const char* CARRY_WALK_JOINED(CarryWalkVocabularyFault, CARRY_WALK_NAME)() {
+  return CARRY_WALK_NAMESPACE::VocabularyFault();
 }

@@ -172,12 +172,16 @@ using FftCarryWalk = void (*)(const std::int32_t* values, std::int32_t count,
 
 // Every kernel set's kernels and every carry walk of the list, each defined
 // by a unit of its own built with its own flags (a build for another target
-// lacks the x86-64 ones, which nothing there names).
+// lacks the x86-64 ones, which nothing there names), and each unit's
+// self-test of its vector vocabulary: the name of the first primitive that
+// does not hold, or null.
 #define FFT_CARRY_WALK(name, lanes, target, flags)                     \
   void CarryWalk##name(const std::int32_t* values, std::int32_t count, \
-                       Digit* out);
+                       Digit* out);                                    \
+  const char* CarryWalkVocabularyFault##name();
 #define FFT_KERNEL_SET(name, lanes, walk, target, use, flags) \
-  extern const FftKernels kFftKernels##name;
+  extern const FftKernels kFftKernels##name;                  \
+  const char* FftVocabularyFault##name();
 #include "engine/kernels/kernel_set_list.h"
 #undef FFT_CARRY_WALK
 #undef FFT_KERNEL_SET
