@@ -3,6 +3,7 @@
 #include "engine/fft_convolution.h"
 
 #include <algorithm>
+#include <cassert>
 #include <optional>
 
 #include "engine/fft_engine_internal.h"
@@ -36,29 +37,24 @@ FirstSpectrum PlaceFirstSpectrum(FftEngineState& engine, FftKeptShelf shelf,
 }
 
 // The forward transform of len digits at a size of either kind into x, and
-// the convolution's last step there (FftKernels::forward and convolve).
+// the convolution's last step there (FftKernels::forward and convolve), by
+// the plan the convolution prepared for the size.
 void ForwardAt(const FftEngineState& engine, FftSize size, const Digit* digits,
                std::int32_t len, FftSplit x) {
-  if (size.odd == 1) {
-    engine.kernels->forward(digits, len, size.logPart, engine.tables, x);
-  } else {
-    engine.kernels->forwardMixed(digits, len, size, engine.tables, x);
-  }
+  const FftTransformPlan* plan = engine.plans.Find(engine.kernelSet, size);
+  assert(plan != nullptr);
+  engine.kernels->forward(digits, len, *plan, engine.tables, x);
 }
 double ConvolveAt(const FftEngineState& engine, FftSize size,
                   const Digit* digits, std::int32_t len, FftSplit scratch,
                   FftSplit spectrum, FftSplit product, bool square,
                   std::int32_t count, std::int32_t* values,
                   const std::int32_t* add, std::int32_t addCount) {
-  const FftKernels& kernels = *engine.kernels;
-  if (size.odd == 1) {
-    return kernels.convolve(digits, len, size.logPart, engine.tables, scratch,
-                            spectrum, product, square, count, values, add,
-                            addCount);
-  }
-  return kernels.convolveMixed(digits, len, size, engine.tables, scratch,
-                               spectrum, product, square, count, values, add,
-                               addCount);
+  const FftTransformPlan* plan = engine.plans.Find(engine.kernelSet, size);
+  assert(plan != nullptr);
+  return engine.kernels->convolve(digits, len, *plan, engine.tables, scratch,
+                                  spectrum, product, square, count, values, add,
+                                  addCount);
 }
 
 // The spectrum of a product's first operand at `size`: kept, or transformed
@@ -167,17 +163,19 @@ double ConvolveDigits(FftEngineState& engine, const ConvolutionPlan& plan,
                       const Digit* a, std::int32_t lenA, const Digit* b,
                       std::int32_t lenB, bool square, std::int32_t count,
                       std::int32_t* values) {
-  // The runs of the sizes this plan transforms at, and of their power-of-two
-  // parts.
+  // The transform plans of the sizes this plan transforms at, with the runs
+  // they read.
+  auto prepare = [&engine](FftSize at) {
+    static_cast<void>(
+        engine.plans.Prepare(engine.kernelSet, engine.kernels->shape, at));
+  };
   if (plan.way == ConvolutionWay::kWhole ||
       plan.way == ConvolutionWay::kMixed) {
-    EnsureFftPowerRuns(engine, plan.size.logPart);
-    EnsureFftMixedRuns(engine, plan.size);
+    prepare(plan.size);
   }
   if (plan.way == ConvolutionWay::kWrapped) {
-    EnsureFftPowerRuns(engine, std::max(plan.size.logPart, plan.tail.logPart));
-    EnsureFftMixedRuns(engine, plan.size);
-    EnsureFftMixedRuns(engine, plan.tail);
+    prepare(plan.size);
+    prepare(plan.tail);
   }
   const FftOperands operands = {a, lenA, b, lenB};
   switch (plan.way) {

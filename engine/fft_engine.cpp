@@ -138,9 +138,7 @@ bool InitFftTables() {
   gEngine.kept.Attach(buffers.SpectrumA(), buffers.SpectrumB(), buffers.Work());
   FillTwiddles(buffers.Twiddles());
   BuildFftFixedTables(buffers.PlanTables(), &gEngine.tables);
-  gEngine.filledLogPoints = -1;
-  gEngine.filledMixed = 0;
-  EnsureFftPowerRuns(gEngine, kFftEagerLogPoints);
+  gEngine.plans.Start(buffers.PlanTables(), buffers.Twiddles());
   // The widest set the processor has; the portable one it always has.
   for (const FftKernelSetEntry& entry : FftKernelSetTable()) {
     if (entry.runsTheProgram && FftUseKernelSet(entry.set) == entry.set) break;
@@ -153,8 +151,7 @@ void ReleaseFftTables() {
   gEngine.buffers.Release();
   gEngine.tables = {};
   gEngine.kept.Detach();
-  gEngine.filledLogPoints = -1;
-  gEngine.filledMixed = 0;
+  gEngine.plans.Reset();
   gEngine.maxSize = 0;  // every later call is refused, buffers or not
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/fft_engine.h"
 #include "engine/fft_engine_buffers.h"
+#include "engine/fft_plan_cache.h"
 #include "engine/fft_spectrum_cache.h"
 #include "engine/kernels/fft_kernels.h"
 
@@ -24,12 +25,9 @@ struct FftEngineState {
   double lastMargin = 0.0;
   // What the upper halves of spectrumA, spectrumB and work keep.
   FftSpectrumCache kept;
-  // The power-of-two runs of the plan tables are filled up to
-  // 2^filledLogPoints points (-1: none), and the mixed sizes' runs whose
-  // bits are set (bit FftMixedRunBit); a convolution fills more as its
-  // transforms need them.
-  std::int32_t filledLogPoints = -1;
-  std::uint64_t filledMixed = 0;
+  // The plans built so far, and which of the plan tables' runs are filled:
+  // a convolution prepares the plans of the sizes it transforms at.
+  FftPlanCache plans;
 };
 
 // The process's one engine state, writable: for the engine's tests and

@@ -99,21 +99,8 @@ void FillFftPowerRuns(double* block, const FftComplex* twiddles,
   }
 }
 
-void EnsureFftPowerRuns(FftEngineState& engine, std::int32_t logPoints) {
-  logPoints = std::min(logPoints, kFftMaxLogPoints);
-  if (logPoints <= engine.filledLogPoints) return;
-  FillFftPowerRuns(engine.buffers.PlanTables(), engine.buffers.Twiddles(),
-                   engine.filledLogPoints + 1, logPoints);
-  engine.filledLogPoints = logPoints;
-}
-
-void EnsureFftMixedRuns(FftEngineState& engine, FftSize size) {
-  for (; size.odd > 1; size = MixedPartSize(size)) {
-    const std::uint64_t bit = FftMixedRunBit(size);
-    if ((engine.filledMixed & bit) != 0) continue;
-    double* weights = engine.buffers.PlanTables() + FftMixedRunOffset(size);
-    FillMixedRuns(size.odd, size.logPart, weights,
-                  weights + FftMixedWeightRunDoubles(size.odd, size.logPart));
-    engine.filledMixed |= bit;
-  }
+void FillFftMixedRuns(double* block, FftSize size) {
+  double* weights = block + FftMixedRunOffset(size);
+  FillMixedRuns(size.odd, size.logPart, weights,
+                weights + FftMixedWeightRunDoubles(size.odd, size.logPart));
 }

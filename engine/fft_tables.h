@@ -1,14 +1,13 @@
 // The layout of the kernels' fixed tables in their one block, and the
 // building and filling of it (fft_tables.cpp): the runs of roots and weights
-// of every size, where each starts, and which are filled when.
+// of every size, where each starts, and which are filled when. Only the plan
+// cache (fft_plan_cache.h) fills runs after start.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "engine/kernels/fft_kernels.h"
-
-struct FftEngineState;
 
 // Doubles of one step's run of roots (span 2^log) and of one size's run of
 // weights (2^log points), whole groups each.
@@ -91,10 +90,7 @@ void BuildFftFixedTables(double* block, FftFixedTables* tables);
 void FillFftPowerRuns(double* block, const FftComplex* twiddles,
                       std::int32_t fromLog, std::int32_t toLog);
 
-// Makes sure the power-of-two runs up to 2^logPoints points are filled.
-void EnsureFftPowerRuns(FftEngineState& engine, std::int32_t logPoints);
-
-// The bit of engine.filledMixed that marks a mixed size's runs as filled.
+// The bit that marks a mixed size's runs as filled (FftPlanCache).
 constexpr std::uint64_t FftMixedRunBit(FftSize size) {
   return std::uint64_t{1} << (MixedOddIndex(size.odd) *
                                   (kFftMixedMaxLogPart + 1) +
@@ -102,8 +98,8 @@ constexpr std::uint64_t FftMixedRunBit(FftSize size) {
 }
 static_assert(kFftMixedOddCount * (kFftMixedMaxLogPart + 1) <= 64);
 
-// Makes sure the runs of a mixed size are filled, from cosine and sine of
-// their own angles: its own and those of the part sizes its later radix
-// steps read (a power-of-two size has none of its own). A run of the program
-// uses two of the mixed sizes, and fills only theirs.
-void EnsureFftMixedRuns(FftEngineState& engine, FftSize size);
+// Fills the runs of one mixed size served (its weights and its first radix
+// step's roots) in block from cosine and sine of their own angles. A run of
+// the program uses two of the mixed sizes, and fills only theirs and their
+// parts'.
+void FillFftMixedRuns(double* block, FftSize size);

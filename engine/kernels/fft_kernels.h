@@ -125,14 +125,27 @@ inline constexpr std::ptrdiff_t RadixRootAt(std::ptrdiff_t radix,
          (f - 1) * (2 * kFftTableGroup) + j % kFftTableGroup;
 }
 
-// One instruction set's kernels. Sizes are M = 2^logPoints complex points.
+// What a kernel set can run, which the schedule builder shapes its plans
+// by: the lanes of its vectors and the widest tile it has (tiles of lanes,
+// 2*lanes, and up to maxTileSpan points per lane).
+struct FftKernelShape {
+  std::int32_t lanes;
+  std::int32_t maxTileSpan;
+};
+
+struct FftTransformPlan;  // transform_plan.h
+
+// One instruction set's kernels. A size is M = FftSizePoints(plan.size)
+// complex points, a power of two or a mixed size with runs, and the kernels
+// run plan's schedule, which must have been built for this set's shape.
 // The forward transform leaves its points in an order of its own, which only
 // the pointwise product (elementwise) and the inverse of the same set see.
 struct FftKernels {
   // Weights the len digits (0 <= len <= 2M, zeros beyond) into M points and
   // transforms them forward into x.
-  void (*forward)(const Digit* digits, std::int32_t len, std::int32_t logPoints,
-                  const FftFixedTables& tables, FftSplit x);
+  void (*forward)(const Digit* digits, std::int32_t len,
+                  const FftTransformPlan& plan, const FftFixedTables& tables,
+                  FftSplit x);
   // The convolution's last step: weights and transforms the len digits like
   // forward into scratch, multiplies them by spectrum's points (left there
   // by forward, and only read), transforms the product back in product,
@@ -146,19 +159,11 @@ struct FftKernels {
   // the largest distance of an unrounded value from its integer; values may
   // lie in spectrum, which is dead by then, but not in scratch or product.
   double (*convolve)(const Digit* digits, std::int32_t len,
-                     std::int32_t logPoints, const FftFixedTables& tables,
+                     const FftTransformPlan& plan, const FftFixedTables& tables,
                      FftSplit scratch, FftSplit spectrum, FftSplit product,
                      bool square, std::int32_t count, std::int32_t* values,
                      const std::int32_t* add, std::int32_t addCount);
-  // forward and convolve at a mixed size (a size with runs), the same
-  // contracts with M = FftSizePoints(size).
-  void (*forwardMixed)(const Digit* digits, std::int32_t len, FftSize size,
-                       const FftFixedTables& tables, FftSplit x);
-  double (*convolveMixed)(const Digit* digits, std::int32_t len, FftSize size,
-                          const FftFixedTables& tables, FftSplit scratch,
-                          FftSplit spectrum, FftSplit product, bool square,
-                          std::int32_t count, std::int32_t* values,
-                          const std::int32_t* add, std::int32_t addCount);
+  FftKernelShape shape;
 };
 
 // The carry walk: writes out[0..count) by the carry walk over values: from

@@ -48,48 +48,36 @@
 #include "engine/kernels/mixed_radix.h"
 #include "engine/kernels/radix4_steps.h"
 #include "engine/kernels/tiles.h"
+#include "engine/kernels/transform_plan.h"
 #include "engine/kernels/weight_round.h"
 
 namespace FFT_KERNELS_NAMESPACE {
 
-void Forward(const Digit* digits, std::int32_t len, std::int32_t logPoints,
-             const FftFixedTables& tables, FftSplit x) {
-  WeightDigits(digits, len, std::ptrdiff_t{1} << logPoints,
-               tables.weights[logPoints], x);
-  ForwardTransform(x, std::ptrdiff_t{1} << logPoints, tables);
+// The weights of a size's run: a power of two's, or a mixed size's own.
+const double* WeightsOf(FftSize size, const FftFixedTables& tables) {
+  return size.odd == 1 ? tables.weights[size.logPart]
+                       : MixedWeights(size, tables);
 }
 
-double Convolve(const Digit* digits, std::int32_t len, std::int32_t logPoints,
-                const FftFixedTables& tables, FftSplit scratch,
-                FftSplit spectrum, FftSplit product, bool square,
-                std::int32_t count, std::int32_t* values,
+void Forward(const Digit* digits, std::int32_t len,
+             const FftTransformPlan& plan, const FftFixedTables& tables,
+             FftSplit x) {
+  WeightDigits(digits, len, FftSizePoints(plan.size),
+               WeightsOf(plan.size, tables), x);
+  ForwardSteps(plan, 0, plan.size, x, tables);
+}
+
+double Convolve(const Digit* digits, std::int32_t len,
+                const FftTransformPlan& plan, const FftFixedTables& tables,
+                FftSplit scratch, FftSplit spectrum, FftSplit product,
+                bool square, std::int32_t count, std::int32_t* values,
                 const std::int32_t* add, std::int32_t addCount) {
   const FftSplit x = square ? product : scratch;
-  const std::ptrdiff_t points = std::ptrdiff_t{1} << logPoints;
-  WeightDigits(digits, len, points, tables.weights[logPoints], x);
-  ProductTransform(x, square ? product : spectrum, product, points, tables);
-  return RoundValues(product, points, tables.weights[logPoints], count, values,
-                     add, addCount);
-}
-
-void ForwardMixed(const Digit* digits, std::int32_t len, FftSize size,
-                  const FftFixedTables& tables, FftSplit x) {
-  WeightDigits(digits, len, FftSizePoints(size), MixedWeights(size, tables), x);
-  ForwardSteps(size, x, tables);
-}
-
-// As Convolve, at a mixed size.
-double ConvolveMixed(const Digit* digits, std::int32_t len, FftSize size,
-                     const FftFixedTables& tables, FftSplit scratch,
-                     FftSplit spectrum, FftSplit product, bool square,
-                     std::int32_t count, std::int32_t* values,
-                     const std::int32_t* add, std::int32_t addCount) {
-  const FftSplit x = square ? product : scratch;
   const FftSplit other = square ? product : spectrum;
-  const std::ptrdiff_t points = FftSizePoints(size);
-  const double* weights = MixedWeights(size, tables);
+  const std::ptrdiff_t points = FftSizePoints(plan.size);
+  const double* weights = WeightsOf(plan.size, tables);
   WeightDigits(digits, len, points, weights, x);
-  ProductSteps(size, x, other, product, tables);
+  ProductSteps(plan, 0, plan.size, x, other, product, tables);
   return RoundValues(product, points, weights, count, values, add, addCount);
 }
 
@@ -100,8 +88,8 @@ double ConvolveMixed(const Digit* digits, std::int32_t len, FftSize size,
 extern const FftKernels FFT_JOINED(kFftKernels, FFT_SET_NAME) = {
     .forward = FFT_KERNELS_NAMESPACE::Forward,
     .convolve = FFT_KERNELS_NAMESPACE::Convolve,
-    .forwardMixed = FFT_KERNELS_NAMESPACE::ForwardMixed,
-    .convolveMixed = FFT_KERNELS_NAMESPACE::ConvolveMixed,
+    .shape = {.lanes = FFT_KERNELS_NAMESPACE::kLanes,
+              .maxTileSpan = FFT_KERNELS_NAMESPACE::kMaxTileSpan},
 };
 
 const char* FFT_JOINED(FftVocabularyFault, FFT_SET_NAME)() {

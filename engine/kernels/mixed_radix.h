@@ -4,8 +4,8 @@
 // transforms (radix4_steps.h).
 //
 // What it holds: the small transforms of 3 and 5 points; RadixStep,
-// RadixStepOf, MixedWeights; ForwardSteps and ProductSteps (depth first,
-// part by part).
+// RadixStepOf, MixedWeights; ForwardSteps and ProductSteps (the plan's
+// radix steps depth first, part by part, then its power-of-two schedule).
 #pragma once
 
 #include <cstddef>
@@ -97,13 +97,15 @@ void RadixStep(FftSplit x, std::ptrdiff_t part, const double* roots) {
   }
 }
 
-// The first radix step of a mixed size over its M points of x.
+// The radix step of the given radix (the plan's), the first of a mixed
+// size, over its M points of x.
 template <bool kForward>
-void RadixStepOf(FftSize size, FftSplit x, const FftFixedTables& tables) {
+void RadixStepOf(std::int32_t radix, FftSize size, FftSplit x,
+                 const FftFixedTables& tables) {
   const std::ptrdiff_t part = FftSizePoints(MixedPartSize(size));
   const double* roots =
       tables.mixedSteps[MixedOddIndex(size.odd)][size.logPart];
-  if (MixedFirstRadix(size.odd) == 3) {
+  if (radix == 3) {
     RadixStep<3, kForward>(x, part, roots);
   } else {
     RadixStep<5, kForward>(x, part, roots);
@@ -114,18 +116,21 @@ const double* MixedWeights(FftSize size, const FftFixedTables& tables) {
   return tables.mixedWeights[MixedOddIndex(size.odd)][size.logPart];
 }
 
-// The forward transform of a size's points in x, depth first: the first
-// radix step, then each part the same way, down to the power-of-two parts.
-void ForwardSteps(FftSize size, FftSplit x, const FftFixedTables& tables) {
-  if (size.odd == 1) {
-    ForwardTransform(x, FftSizePoints(size), tables);
+// The forward transform of a size's points in x as the plan schedules it,
+// depth first: radix step `level` of the plan over the size, then each part
+// the same way from the next level on, down to the power-of-two parts.
+void ForwardSteps(const FftTransformPlan& plan, std::int32_t level,
+                  FftSize size, FftSplit x, const FftFixedTables& tables) {
+  if (level == plan.radixCount) {
+    ForwardTransform(x, plan, tables);
     return;
   }
-  RadixStepOf<true>(size, x, tables);
+  if (level >= kFftMaxRadixSteps) __builtin_unreachable();  // a plan's bound
+  RadixStepOf<true>(plan.radix[level], size, x, tables);
   const FftSize part = MixedPartSize(size);
   const std::ptrdiff_t partPoints = FftSizePoints(part);
   for (std::ptrdiff_t r = 0; r * partPoints < FftSizePoints(size); ++r) {
-    ForwardSteps(part, Offset(x, r * partPoints), tables);
+    ForwardSteps(plan, level + 1, part, Offset(x, r * partPoints), tables);
   }
 }
 
@@ -133,21 +138,23 @@ void ForwardSteps(FftSize size, FftSplit x, const FftFixedTables& tables) {
 // back into product, part by part: each part's transforms, product and
 // inverse steps run while the part is at hand, and the inverse radix step
 // joins the parts after them.
-void ProductSteps(FftSize size, FftSplit x, FftSplit other, FftSplit product,
+void ProductSteps(const FftTransformPlan& plan, std::int32_t level,
+                  FftSize size, FftSplit x, FftSplit other, FftSplit product,
                   const FftFixedTables& tables) {
-  if (size.odd == 1) {
-    ProductTransform(x, other, product, FftSizePoints(size), tables);
+  if (level == plan.radixCount) {
+    ProductTransform(x, other, product, plan, tables);
     return;
   }
-  RadixStepOf<true>(size, x, tables);
+  if (level >= kFftMaxRadixSteps) __builtin_unreachable();  // a plan's bound
+  RadixStepOf<true>(plan.radix[level], size, x, tables);
   const FftSize part = MixedPartSize(size);
   const std::ptrdiff_t partPoints = FftSizePoints(part);
   for (std::ptrdiff_t r = 0; r * partPoints < FftSizePoints(size); ++r) {
     const std::ptrdiff_t at = r * partPoints;
-    ProductSteps(part, Offset(x, at), Offset(other, at), Offset(product, at),
-                 tables);
+    ProductSteps(plan, level + 1, part, Offset(x, at), Offset(other, at),
+                 Offset(product, at), tables);
   }
-  RadixStepOf<false>(size, product, tables);
+  RadixStepOf<false>(plan.radix[level], size, product, tables);
 }
 
 }  // namespace FFT_KERNELS_NAMESPACE

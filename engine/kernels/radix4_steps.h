@@ -1,12 +1,14 @@
-// The radix-4 steps over memory and the power-of-two transforms that run
-// them: steps over the whole signal, then block by block in the first-level
-// cache the steps of each block, ending in tiles (tiles.h).
+// The radix-4 steps over memory and the executor of a schedule's
+// power-of-two part (kernels/transform_plan.h): steps over the whole
+// signal, then block by block in the first-level cache the steps of each
+// block, ending in tiles (tiles.h). Which steps run, and how, is the plan's;
+// nothing here chooses.
 //
-// What it holds: kCacheBlockPoints, kVectorMinPoints; WithFixedSpan;
-// StepButterfly, MemoryStep (one step), MemoryStepPairOf and MemoryStepPair
-// (two steps in one pass), VectorSteps, MemoryTail, ScalarTransform (the
-// smallest sizes); kBlockPairs, ForwardBlock, ProductBlock, CacheBlockOf,
-// Offset; ForwardTransform, MultiplyPoints, ProductTransform.
+// What it holds: WithFixedSpan; StepButterfly, MemoryStep (one step),
+// MemoryStepPairOf and MemoryStepPair (two steps in one pass), MemoryTail,
+// ScalarTransform (the smallest sizes); the executor: ScheduledSteps,
+// WholeSteps, ForwardBlock, ProductBlock, Offset, ForwardTransform,
+// MultiplyPoints, ProductTransform.
 #pragma once
 
 #include <cstddef>
@@ -14,17 +16,9 @@
 
 #include "engine/kernels/butterflies.h"
 #include "engine/kernels/tiles.h"
+#include "engine/kernels/transform_plan.h"
 
 namespace FFT_KERNELS_NAMESPACE {
-
-// Steps with spans up to this many points run block by block, so that a
-// block (32 KiB of doubles) stays in the first-level cache across them.
-constexpr std::ptrdiff_t kCacheBlockPoints = 2048;
-// Below this many points the whole transform runs on single doubles: the
-// tiles need FFT_LANES blocks of up to 4*FFT_LANES points, and a size this
-// small costs little either way.
-constexpr std::ptrdiff_t kVectorMinPoints = 8 * kLanes * kLanes;
-static_assert(kCacheBlockPoints >= kVectorMinPoints);
 
 // Calls step(kSpan) with span as a compile-time constant when it is one of
 // the spans of a cache block, and with 0 (look at span itself) otherwise. A
@@ -171,36 +165,30 @@ void MemoryStepPair(FftSplit x, std::ptrdiff_t points, std::ptrdiff_t span,
   });
 }
 
-// The steps of spans high down to low (forward) or low up to high
-// (inverse), spans a factor 4 apart, none when high < low; with kPairs, two to
-// a pass where both steps work on whole vectors. Pairs pay only inside a cached
-// block: over the whole signal their 32 streams, 4 KiB apart, contend for the
-// same cache sets.
-template <bool kForward, bool kPairs>
-void VectorSteps(FftSplit x, std::ptrdiff_t points, std::ptrdiff_t high,
-                 std::ptrdiff_t low, const FftFixedTables& tables) {
-  if constexpr (kForward) {
-    std::ptrdiff_t span = high;
-    while (span >= low) {
-      if (kPairs && span / 4 >= low && span / 16 >= kLanes) {
-        MemoryStepPair<Vec, true>(x, points, span, tables);
-        span /= 16;
-      } else {
-        MemoryStep<Vec, true>(x, points, span, tables);
-        span /= 4;
-      }
+// The steps of a cached block (or of the whole signal, all single) as the
+// schedule lists them, in that order: each a single step of its span over
+// `points` points of x or, with pair, two in one pass.
+template <bool kForward>
+void ScheduledSteps(FftSplit x, std::ptrdiff_t points,
+                    const FftBlockStep* steps, std::int32_t count,
+                    const FftFixedTables& tables) {
+  for (std::int32_t k = 0; k < count; ++k) {
+    if (steps[k].pair) {
+      MemoryStepPair<Vec, kForward>(x, points, steps[k].span, tables);
+    } else {
+      MemoryStep<Vec, kForward>(x, points, steps[k].span, tables);
     }
-  } else {
-    std::ptrdiff_t span = low;
-    while (span <= high) {
-      if (kPairs && span * 4 <= high && span / 4 >= kLanes) {
-        MemoryStepPair<Vec, false>(x, points, span * 4, tables);
-        span *= 16;
-      } else {
-        MemoryStep<Vec, false>(x, points, span, tables);
-        span *= 4;
-      }
-    }
+  }
+}
+
+// The single steps over the whole signal: spans[0..count) forward, largest
+// first, or the same spans from the smallest up on the way back.
+template <bool kForward>
+void WholeSteps(FftSplit x, std::ptrdiff_t points, const std::int32_t* spans,
+                std::int32_t count, const FftFixedTables& tables) {
+  for (std::int32_t k = 0; k < count; ++k) {
+    MemoryStep<Vec, kForward>(x, points, spans[kForward ? k : count - 1 - k],
+                              tables);
   }
 }
 
@@ -248,61 +236,46 @@ void ScalarTransform(FftSplit x, std::ptrdiff_t points,
   }
 }
 
-// Whether the steps inside a cached block go two to a pass. A pair holds 32
-// vectors at once: the widest set's registers take them, and on two lanes
-// the spilled 128-bit halves measured neither faster nor slower. The
-// four-lane set has 16 registers of 256 bits: each pass of a pair over its
-// 16 complex vectors stores about 50 spilled vectors beside its 32 results,
-// and on a processor with only that set 256-bit stores are the scarcest
-// resource; single steps, which spill none, measured faster there
-// (products 7 %, squares 4 %).
-constexpr bool kBlockPairs = kLanes != 4;
-
-// The forward steps of one block of `span` points, from that span down,
-// tiles included.
-void ForwardBlock(FftSplit x, std::ptrdiff_t span,
+// The forward steps of one block of the plan's block points, tiles
+// included.
+void ForwardBlock(FftSplit x, const FftTransformPlan& plan,
                   const FftFixedTables& tables) {
-  const std::ptrdiff_t tileSpan = TileSpanOf(span);
-  VectorSteps<true, kBlockPairs>(x, span, span, tileSpan * 4, tables);
-  WithTileSpan(tileSpan, [&](auto tile) {
-    ForwardTiles<decltype(tile)::value>(x, span, tables);
+  ScheduledSteps<true>(x, plan.block, plan.forward, plan.forwardCount, tables);
+  WithTileSpan(plan.tileSpan, [&](auto tile) {
+    ForwardTiles<decltype(tile)::value>(x, plan.block, tables);
   });
 }
 
 // The forward steps of x's block, the product with spectrum's block and the
-// inverse steps back up to `span`, in product, while the block is cached.
+// inverse steps back up to the block, in product, while the block is
+// cached.
 void ProductBlock(FftSplit x, FftSplit spectrum, FftSplit product,
-                  std::ptrdiff_t span, const FftFixedTables& tables) {
-  const std::ptrdiff_t tileSpan = TileSpanOf(span);
-  VectorSteps<true, kBlockPairs>(x, span, span, tileSpan * 4, tables);
-  WithTileSpan(tileSpan, [&](auto tile) {
-    ProductTiles<decltype(tile)::value>(x, spectrum, product, span, tables);
+                  const FftTransformPlan& plan, const FftFixedTables& tables) {
+  ScheduledSteps<true>(x, plan.block, plan.forward, plan.forwardCount, tables);
+  WithTileSpan(plan.tileSpan, [&](auto tile) {
+    ProductTiles<decltype(tile)::value>(x, spectrum, product, plan.block,
+                                        tables);
   });
-  VectorSteps<false, kBlockPairs>(product, span, span, tileSpan * 4, tables);
-}
-
-// Spans above a cache block stream the whole signal; below, each block runs
-// all its remaining steps while it is in the first-level cache.
-KERNEL_INLINE std::ptrdiff_t CacheBlockOf(std::ptrdiff_t points) {
-  std::ptrdiff_t block = points;
-  while (block > kCacheBlockPoints) block /= 4;
-  return block;
+  ScheduledSteps<false>(product, plan.block, plan.inverse, plan.inverseCount,
+                        tables);
 }
 
 FftSplit Offset(FftSplit x, std::ptrdiff_t by) {
   return {x.re + by, x.im + by};
 }
 
-void ForwardTransform(FftSplit x, std::ptrdiff_t points,
+// The forward transform of the plan's power-of-two part, plan.points points
+// of x: the steps over the whole signal, then each block's.
+void ForwardTransform(FftSplit x, const FftTransformPlan& plan,
                       const FftFixedTables& tables) {
-  if (points < kVectorMinPoints) {
+  const std::ptrdiff_t points = plan.points;
+  if (plan.scalar) {
     ScalarTransform<true>(x, points, tables);
     return;
   }
-  const std::ptrdiff_t block = CacheBlockOf(points);
-  VectorSteps<true, false>(x, points, points, block * 4, tables);
-  for (std::ptrdiff_t base = 0; base < points; base += block) {
-    ForwardBlock(Offset(x, base), block, tables);
+  WholeSteps<true>(x, points, plan.whole, plan.wholeCount, tables);
+  for (std::ptrdiff_t base = 0; base < points; base += plan.block) {
+    ForwardBlock(Offset(x, base), plan, tables);
   }
 }
 
@@ -320,22 +293,23 @@ void MultiplyPoints(FftSplit product, FftSplit spectrum, FftSplit x,
 
 // x transformed forward, multiplied by spectrum (a forward transform, or x
 // itself for a square) into product, which may be x, and product
-// transformed back.
+// transformed back, over the plan's power-of-two part.
 void ProductTransform(FftSplit x, FftSplit spectrum, FftSplit product,
-                      std::ptrdiff_t points, const FftFixedTables& tables) {
-  if (points < kVectorMinPoints) {
+                      const FftTransformPlan& plan,
+                      const FftFixedTables& tables) {
+  const std::ptrdiff_t points = plan.points;
+  if (plan.scalar) {
     ScalarTransform<true>(x, points, tables);
     MultiplyPoints(product, spectrum, x, points);
     ScalarTransform<false>(product, points, tables);
     return;
   }
-  const std::ptrdiff_t block = CacheBlockOf(points);
-  VectorSteps<true, false>(x, points, points, block * 4, tables);
-  for (std::ptrdiff_t base = 0; base < points; base += block) {
+  WholeSteps<true>(x, points, plan.whole, plan.wholeCount, tables);
+  for (std::ptrdiff_t base = 0; base < points; base += plan.block) {
     ProductBlock(Offset(x, base), Offset(spectrum, base), Offset(product, base),
-                 block, tables);
+                 plan, tables);
   }
-  VectorSteps<false, false>(product, points, points, block * 4, tables);
+  WholeSteps<false>(product, points, plan.whole, plan.wholeCount, tables);
 }
 
 }  // namespace FFT_KERNELS_NAMESPACE

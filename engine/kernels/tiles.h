@@ -8,7 +8,7 @@
 // tile as a radix-2 step and two four-point steps), TileTransform,
 // ForwardTiles, ProductTiles (transform, product and
 // way back without leaving the registers), and the tile span a block ends
-// with: kMaxTileSpan, TileSpanOf, WithTileSpan.
+// with: kMaxTileSpan (the kernel shape's), WithTileSpan.
 #pragma once
 
 #include <cstddef>
@@ -196,16 +196,9 @@ void ProductTiles(FftSplit x, FftSplit spectrum, FftSplit product,
 
 // The widest tile: 2*kLanes points per lane, or 4*kLanes on two lanes, where
 // the tile's sixteen vectors still nearly fit the registers and save the
-// span-8 step a pass of its own over the block.
+// span-8 step a pass of its own over the block. The schedule builder takes
+// it from the kernels' shape.
 constexpr std::ptrdiff_t kMaxTileSpan = kLanes == 2 ? 4 * kLanes : 2 * kLanes;
-
-// The span of the tiles that end the steps of a block of `span` points:
-// a power of 4 below span, kLanes up to kMaxTileSpan.
-KERNEL_INLINE std::ptrdiff_t TileSpanOf(std::ptrdiff_t span) {
-  std::ptrdiff_t tileSpan = span;
-  while (tileSpan > kMaxTileSpan) tileSpan /= 4;
-  return tileSpan;
-}
 
 // Calls tiles(S) with the tile span S as a compile-time constant.
 template <typename Tiles>

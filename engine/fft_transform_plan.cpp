@@ -1,0 +1,126 @@
+// The one place that shapes a transform's schedule: which radix-4 steps run
+// over the whole signal, how large a cached block is, which steps inside it
+// go two to a pass, and the tiles that end it.
+#include "engine/fft_transform_plan.h"
+
+#include <string>
+
+namespace {
+
+// Steps with spans up to this many points run block by block, so that a
+// block (32 KiB of doubles) stays in the first-level cache across them.
+constexpr std::int32_t kCacheBlockPoints = 2048;
+
+// Below this many points the whole transform runs on single doubles: the
+// tiles need `lanes` blocks of up to 4 * lanes points, and a size this small
+// costs little either way.
+constexpr std::int32_t VectorMinPoints(FftKernelShape shape) {
+  return 8 * shape.lanes * shape.lanes;
+}
+static_assert(kCacheBlockPoints >= VectorMinPoints({8, 16}));
+
+// Whether the steps inside a cached block go two to a pass. A pair holds 32
+// vectors at once: the widest set's registers take them, and on two lanes
+// the spilled 128-bit halves measured neither faster nor slower. The
+// four-lane set has 16 registers of 256 bits: each pass of a pair over its
+// 16 complex vectors stores about 50 spilled vectors beside its 32 results,
+// and on a processor with only that set 256-bit stores are the scarcest
+// resource; single steps, which spill none, measured faster there
+// (products 7 %, squares 4 %). Over the whole signal steps always go
+// singly: there a pair's 32 streams, 4 KiB apart, contend for the same
+// cache sets.
+constexpr bool BlockPairs(FftKernelShape shape) { return shape.lanes != 4; }
+
+// Two steps go to one pass where both work on whole vectors: the smaller
+// span's sixteenth of the larger one holds at least one vector.
+constexpr bool PairFits(std::int32_t span, FftKernelShape shape) {
+  return span / 16 >= shape.lanes;
+}
+
+// The block's steps from span `block` down to `low` (spans a factor 4
+// apart), paired greedily from the largest span down.
+void ForwardBlockSteps(std::int32_t block, std::int32_t low,
+                       FftKernelShape shape, FftTransformPlan* plan) {
+  std::int32_t span = block;
+  while (span >= low) {
+    const bool pair =
+        BlockPairs(shape) && span / 4 >= low && PairFits(span, shape);
+    plan->forward[plan->forwardCount++] = {span, pair};
+    span /= pair ? 16 : 4;
+  }
+}
+
+// The way back: from `low` up to `block`, paired greedily from the smallest
+// span up; a pair is named by its larger span.
+void InverseBlockSteps(std::int32_t block, std::int32_t low,
+                       FftKernelShape shape, FftTransformPlan* plan) {
+  std::int32_t span = low;
+  while (span <= block) {
+    const bool pair =
+        BlockPairs(shape) && span * 4 <= block && PairFits(span * 4, shape);
+    plan->inverse[plan->inverseCount++] = {pair ? span * 4 : span, pair};
+    span *= pair ? 16 : 4;
+  }
+}
+
+void Append(std::string* text, const std::string& step) {
+  if (!text->empty()) *text += " | ";
+  *text += step;
+}
+
+std::string BlockStepText(FftBlockStep step, bool back) {
+  if (!step.pair) return "step " + std::to_string(step.span);
+  const std::string large = std::to_string(step.span);
+  const std::string small = std::to_string(step.span / 4);
+  return "pair " + (back ? small + "<" + large : large + ">" + small);
+}
+
+}  // namespace
+
+FftTransformPlan BuildTransformPlan(FftSize size, FftKernelShape shape) {
+  FftTransformPlan plan;
+  plan.size = size;
+  for (FftSize s = size; s.odd > 1; s = MixedPartSize(s)) {
+    plan.radix[plan.radixCount++] = MixedFirstRadix(s.odd);
+  }
+  plan.points = std::int32_t{1} << size.logPart;
+  if (plan.points < VectorMinPoints(shape)) {
+    plan.scalar = true;
+    return plan;
+  }
+  plan.block = plan.points;
+  while (plan.block > kCacheBlockPoints) plan.block /= 4;
+  for (std::int32_t span = plan.points; span >= plan.block * 4; span /= 4) {
+    plan.whole[plan.wholeCount++] = span;
+  }
+  // The tiles: a power of 4 below the block, lanes up to the widest tile.
+  plan.tileSpan = plan.block;
+  while (plan.tileSpan > shape.maxTileSpan) plan.tileSpan /= 4;
+  ForwardBlockSteps(plan.block, plan.tileSpan * 4, shape, &plan);
+  InverseBlockSteps(plan.block, plan.tileSpan * 4, shape, &plan);
+  return plan;
+}
+
+std::string DescribeTransformPlan(const FftTransformPlan& plan) {
+  std::string text;
+  for (std::int32_t r = 0; r < plan.radixCount; ++r) {
+    Append(&text, "radix " + std::to_string(plan.radix[r]));
+  }
+  if (plan.scalar) {
+    Append(&text, "scalar " + std::to_string(plan.points));
+    return text;
+  }
+  for (std::int32_t k = 0; k < plan.wholeCount; ++k) {
+    Append(&text, "whole " + std::to_string(plan.whole[k]));
+  }
+  Append(&text, "block " + std::to_string(plan.block));
+  for (std::int32_t k = 0; k < plan.forwardCount; ++k) {
+    Append(&text, BlockStepText(plan.forward[k], false));
+  }
+  Append(&text, "tiles " + std::to_string(plan.tileSpan));
+  Append(&text, "back");
+  for (std::int32_t k = 0; k < plan.inverseCount; ++k) {
+    Append(&text, BlockStepText(plan.inverse[k], true));
+  }
+  return text;
+}
