@@ -3,6 +3,7 @@
 #include "engine/fft_plan_cache.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "engine/fft_tables.h"
 #include "engine/fft_transform_plan.h"
@@ -10,9 +11,9 @@
 namespace {
 
 std::int32_t SizeSlot(FftSize size) {
-  if (size.odd == 1) return size.logPart;
-  return kFftMaxLogPoints + 1 +
-         MixedOddIndex(size.odd) * (kFftMixedMaxLogPart + 1) + size.logPart;
+  const std::int32_t slot = FftPlanSizeSlot(size);
+  assert(slot >= 0);
+  return slot;
 }
 
 std::int32_t SetSlot(FftKernelSet set) {

@@ -9,10 +9,31 @@
 #include "engine/kernels/fft_kernels.h"
 #include "engine/kernels/transform_plan.h"
 
-// Sizes a plan is kept for: the power-of-two sizes 2^0..2^kFftMaxLogPoints,
-// then each odd factor's mixed sizes by log2 of the part.
-inline constexpr std::int32_t kFftPlanSizeSlots =
-    kFftMaxLogPoints + 1 + kFftMixedOddCount * (kFftMixedMaxLogPart + 1);
+// Where a size's plan is kept: the power-of-two sizes 2^0..2^kFftMaxLogPoints
+// first, then the mixed sizes served, by odd factor and log2 of the part;
+// -1 for a size without runs.
+constexpr std::int32_t FftPlanSizeSlot(FftSize size) {
+  if (size.odd == 1) return size.logPart;
+  std::int32_t slot = kFftMaxLogPoints + 1;
+  for (const std::int32_t odd : kFftMixedOdds) {
+    for (std::int32_t log = 0; log <= kFftMixedMaxLogPart; ++log) {
+      if (!FftMixedSizeServed(odd, log)) continue;
+      if (odd == size.odd && log == size.logPart) return slot;
+      ++slot;
+    }
+  }
+  return -1;
+}
+// The slots: one past the last size served (odd 0 is none).
+inline constexpr std::int32_t kFftPlanSizeSlots = [] {
+  std::int32_t slots = kFftMaxLogPoints + 1;
+  for (const std::int32_t odd : kFftMixedOdds) {
+    for (std::int32_t log = 0; log <= kFftMixedMaxLogPart; ++log) {
+      if (FftMixedSizeServed(odd, log)) ++slots;
+    }
+  }
+  return slots;
+}();
 inline constexpr std::int32_t kFftKernelSetSlots = 0
 #define FFT_CARRY_WALK(name, lanes, target, flags)
 #define FFT_KERNEL_SET(name, lanes, walk, target, use, flags) +1

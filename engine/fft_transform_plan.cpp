@@ -3,6 +3,9 @@
 // go two to a pass, and the tiles that end it.
 #include "engine/fft_transform_plan.h"
 
+#include <bit>
+#include <cassert>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -17,19 +20,18 @@ constexpr std::int32_t kCacheBlockPoints = 2048;
 constexpr std::int32_t VectorMinPoints(FftKernelShape shape) {
   return 8 * shape.lanes * shape.lanes;
 }
-static_assert(kCacheBlockPoints >= VectorMinPoints({8, 16}));
+static_assert(kCacheBlockPoints >= VectorMinPoints({8, 16, true}));
 
-// Whether the steps inside a cached block go two to a pass. A pair holds 32
-// vectors at once: the widest set's registers take them, and on two lanes
-// the spilled 128-bit halves measured neither faster nor slower. The
-// four-lane set has 16 registers of 256 bits: each pass of a pair over its
-// 16 complex vectors stores about 50 spilled vectors beside its 32 results,
-// and on a processor with only that set 256-bit stores are the scarcest
-// resource; single steps, which spill none, measured faster there
-// (products 7 %, squares 4 %). Over the whole signal steps always go
-// singly: there a pair's 32 streams, 4 KiB apart, contend for the same
-// cache sets.
-constexpr bool BlockPairs(FftKernelShape shape) { return shape.lanes != 4; }
+// Whether the steps inside a cached block go two to a pass: where the
+// kernels have pairs (FftKernelShape::blockPairs says why the four-lane set
+// has none). Over the whole signal steps always go singly: there a pair's
+// 32 streams, 4 KiB apart, contend for the same cache sets.
+constexpr bool BlockPairs(FftKernelShape shape) { return shape.blockPairs; }
+
+std::uint8_t LogOf(std::int32_t span) {
+  return static_cast<std::uint8_t>(
+      std::bit_width(static_cast<std::uint32_t>(span)) - 1);
+}
 
 // Two steps go to one pass where both work on whole vectors: the smaller
 // span's sixteenth of the larger one holds at least one vector.
@@ -45,7 +47,8 @@ void ForwardBlockSteps(std::int32_t block, std::int32_t low,
   while (span >= low) {
     const bool pair =
         BlockPairs(shape) && span / 4 >= low && PairFits(span, shape);
-    plan->forward[plan->forwardCount++] = {span, pair};
+    assert(plan->forwardCount < kFftMaxBlockSteps);
+    plan->forward[plan->forwardCount++] = {LogOf(span), pair};
     span /= pair ? 16 : 4;
   }
 }
@@ -58,7 +61,8 @@ void InverseBlockSteps(std::int32_t block, std::int32_t low,
   while (span <= block) {
     const bool pair =
         BlockPairs(shape) && span * 4 <= block && PairFits(span * 4, shape);
-    plan->inverse[plan->inverseCount++] = {pair ? span * 4 : span, pair};
+    assert(plan->inverseCount < kFftMaxBlockSteps);
+    plan->inverse[plan->inverseCount++] = {LogOf(pair ? span * 4 : span), pair};
     span *= pair ? 16 : 4;
   }
 }
@@ -69,9 +73,10 @@ void Append(std::string* text, const std::string& step) {
 }
 
 std::string BlockStepText(FftBlockStep step, bool back) {
-  if (!step.pair) return "step " + std::to_string(step.span);
-  const std::string large = std::to_string(step.span);
-  const std::string small = std::to_string(step.span / 4);
+  const std::int32_t span = std::int32_t{1} << step.logSpan;
+  if (!step.pair) return "step " + std::to_string(span);
+  const std::string large = std::to_string(span);
+  const std::string small = std::to_string(span / 4);
   return "pair " + (back ? small + "<" + large : large + ">" + small);
 }
 
@@ -81,7 +86,9 @@ FftTransformPlan BuildTransformPlan(FftSize size, FftKernelShape shape) {
   FftTransformPlan plan;
   plan.size = size;
   for (FftSize s = size; s.odd > 1; s = MixedPartSize(s)) {
-    plan.radix[plan.radixCount++] = MixedFirstRadix(s.odd);
+    assert(plan.radixCount < kFftMaxRadixSteps);
+    plan.radix[plan.radixCount++] =
+        static_cast<std::uint8_t>(MixedFirstRadix(s.odd));
   }
   plan.points = std::int32_t{1} << size.logPart;
   if (plan.points < VectorMinPoints(shape)) {
@@ -91,7 +98,8 @@ FftTransformPlan BuildTransformPlan(FftSize size, FftKernelShape shape) {
   plan.block = plan.points;
   while (plan.block > kCacheBlockPoints) plan.block /= 4;
   for (std::int32_t span = plan.points; span >= plan.block * 4; span /= 4) {
-    plan.whole[plan.wholeCount++] = span;
+    assert(plan.wholeCount < kFftMaxWholeSteps);
+    plan.wholeLog[plan.wholeCount++] = LogOf(span);
   }
   // The tiles: a power of 4 below the block, lanes up to the widest tile.
   plan.tileSpan = plan.block;
@@ -111,7 +119,8 @@ std::string DescribeTransformPlan(const FftTransformPlan& plan) {
     return text;
   }
   for (std::int32_t k = 0; k < plan.wholeCount; ++k) {
-    Append(&text, "whole " + std::to_string(plan.whole[k]));
+    Append(&text,
+           "whole " + std::to_string(std::int32_t{1} << plan.wholeLog[k]));
   }
   Append(&text, "block " + std::to_string(plan.block));
   for (std::int32_t k = 0; k < plan.forwardCount; ++k) {

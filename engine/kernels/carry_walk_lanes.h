@@ -5,14 +5,14 @@
 // everything else lives in that unit's own namespace, so no function built
 // for one instruction set can be merged with another's.
 //
-// The walk (see FftCarryWalk in fft_kernels.h) is one long chain: it runs
-// from the last position down, and each position needs the carry out of the
-// one after it. It is cut into kStretches stretches walked side by side, one
-// per lane, each from a carry guessed by walking the few positions after its
-// end from 0; a stretch whose guess proves wrong is walked again from the
-// true carry, so the digits are those of the single walk. A stretch's values
-// are read kBlock at a time and turned so that one vector holds one position
-// of kLanes stretches; the digits are turned back the same way.
+// The walk (see FftCarryWalk in fft_kernels.h) is speculative carry
+// propagation, described once in arith/carry_propagation.h, run from the
+// last position down: kStretches stretches side by side, one per lane, each
+// from a carry guessed by walking the few positions after its end from 0,
+// and a stretch whose guess proves wrong walked again whole from the true
+// carry. A stretch's values are read kBlock at a time and turned so that one
+// vector holds one position of kLanes stretches; the digits are turned back
+// the same way.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -237,6 +237,7 @@ void CARRY_WALK_JOINED(CarryWalk, CARRY_WALK_NAME)(const std::int32_t* values,
   CARRY_WALK_NAMESPACE::Walk(values, count, out);
 }
 
-const char* CARRY_WALK_JOINED(CarryWalkVocabularyFault, CARRY_WALK_NAME)() {
+[[gnu::cold]] const char* CARRY_WALK_JOINED(CarryWalkVocabularyFault,
+                                            CARRY_WALK_NAME)() {
   return CARRY_WALK_NAMESPACE::VocabularyFault();
 }

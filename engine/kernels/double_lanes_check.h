@@ -14,6 +14,9 @@
 
 namespace FFT_KERNELS_NAMESPACE {
 
+// The checks run only in the tests: cold, so that the compiler keeps them
+// apart from the kernels a run executes.
+//
 // A value that no primitive makes from the test's inputs, for lanes and
 // memory that must stay untouched.
 constexpr double kUntouched = -12345.0;
@@ -21,14 +24,14 @@ constexpr double kUntouched = -12345.0;
 // x by way of memory the compiler cannot see into, so that each primitive
 // runs as the unit's instructions instead of being worked out while the
 // unit is compiled.
-double Opaque(double x) {
+[[gnu::cold]] double Opaque(double x) {
   volatile double held = x;
   return held;
 }
 
 // Lane l of v equals expected(l) in every lane, bit for bit.
 template <typename Expected>
-bool LanesAre(Vec v, Expected expected) {
+[[gnu::cold]] bool LanesAre(Vec v, Expected expected) {
   for (std::ptrdiff_t l = 0; l < kLanes; ++l) {
     const double want = expected(l);
     if (std::memcmp(&v[l], &want, sizeof want) != 0) return false;
@@ -37,7 +40,7 @@ bool LanesAre(Vec v, Expected expected) {
 }
 
 // Lanes a[l] = 10 + l and b[l] = 20 + l, which show where each lane went.
-Vec LanesFrom(double first) {
+[[gnu::cold]] Vec LanesFrom(double first) {
   Vec v;
   for (std::ptrdiff_t l = 0; l < kLanes; ++l) {
     v[l] = Opaque(first + static_cast<double>(l));
@@ -45,7 +48,7 @@ Vec LanesFrom(double first) {
   return v;
 }
 
-bool LoadStoreHold() {
+[[gnu::cold]] bool LoadStoreHold() {
   double memory[kLanes + 2];
   double copy[kLanes + 2];
   for (std::ptrdiff_t l = 0; l < kLanes + 2; ++l) {
@@ -65,7 +68,7 @@ bool LoadStoreHold() {
 }
 
 // Low takes the even lanes of a and b in turn, High the odd ones.
-bool UnpacksHold() {
+[[gnu::cold]] bool UnpacksHold() {
   const Vec a = LanesFrom(10.0), b = LanesFrom(20.0);
   auto pick = [&](std::ptrdiff_t l, std::ptrdiff_t odd) {
     const std::ptrdiff_t lane = l - l % 2 + odd;
@@ -79,7 +82,7 @@ bool UnpacksHold() {
 
 #if FFT_LANES == 8
 // EvenPairs takes pairs 0, 2, ... of a and then of b, OddPairs pairs 1, 3, ...
-bool PairsHold() {
+[[gnu::cold]] bool PairsHold() {
   const Vec a = LanesFrom(10.0), b = LanesFrom(20.0);
   auto pick = [&](std::ptrdiff_t l, std::ptrdiff_t odd) {
     const std::ptrdiff_t half = kLanes / 2;
@@ -94,7 +97,7 @@ bool PairsHold() {
 #endif
 
 #if FFT_LANES != 4
-bool TransposeHolds() {
+[[gnu::cold]] bool TransposeHolds() {
   Vec rows[kLanes];
   for (std::ptrdiff_t r = 0; r < kLanes; ++r) {
     rows[r] = LanesFrom(100.0 * static_cast<double>(r));
@@ -114,7 +117,7 @@ bool TransposeHolds() {
 #if FFT_LANES == 4
 // JoinHalves puts two halves from memory together; StoreHalves writes a
 // vector's halves to two places and nothing else.
-bool HalvesHold() {
+[[gnu::cold]] bool HalvesHold() {
   const double low[2] = {Opaque(1.0), Opaque(2.0)};
   const double high[2] = {Opaque(3.0), Opaque(4.0)};
   const Vec joined = JoinHalves(low, high);
@@ -132,7 +135,7 @@ bool HalvesHold() {
 // s being point s of block b, and go back as the blocks they were, with the
 // doubles around them left alone.
 template <std::ptrdiff_t S>
-bool TileHolds() {
+[[gnu::cold]] bool TileHolds() {
   constexpr std::ptrdiff_t kPoints = S * kLanes;
   double blocks[kPoints + 2];
   double back[kPoints + 2];
@@ -153,13 +156,13 @@ bool TileHolds() {
   StoreTile<S>(back + 1, columns);
   return std::memcmp(blocks, back, sizeof blocks) == 0;
 }
-bool TilesHold() {
+[[gnu::cold]] bool TilesHold() {
   return TileHolds<kLanes>() && TileHolds<2 * kLanes>() &&
          TileHolds<4 * kLanes>();
 }
 
 // Pin changes no bit of what it holds.
-bool PinHolds() {
+[[gnu::cold]] bool PinHolds() {
   Vec a = LanesFrom(-3.0), b = LanesFrom(7.0);
   Pin(a, b);
   return LanesAre(a, [](std::ptrdiff_t l) { return -3.0 + l; }) &&
@@ -168,7 +171,7 @@ bool PinHolds() {
 
 // Every byte value as its double, lanes wholly inside the digits and lanes
 // that run past len (zero from len on).
-bool DigitLanesHold() {
+[[gnu::cold]] bool DigitLanesHold() {
   Digit digits[256 + kLanes];
   for (std::ptrdiff_t k = 0; k < 256 + kLanes; ++k) {
     digits[k] = static_cast<Digit>(Opaque(static_cast<double>(k - 128)));
@@ -192,7 +195,7 @@ bool DigitLanesHold() {
 }
 
 // Magnitude clears only the sign; RoundedInts converts whole values.
-bool MagnitudeAndIntsHold() {
+[[gnu::cold]] bool MagnitudeAndIntsHold() {
   Vec v;
   for (std::ptrdiff_t l = 0; l < kLanes; ++l) {
     v[l] = Opaque((l % 2 == 0 ? -1.0 : 1.0) * (0.5 + static_cast<double>(l)));
@@ -216,7 +219,7 @@ bool MagnitudeAndIntsHold() {
 }
 
 // The name of the first primitive that does not hold, or null.
-const char* VocabularyFault() {
+[[gnu::cold]] const char* VocabularyFault() {
   if (!LoadStoreHold()) return "Load, Store, Splat";
   if (!UnpacksHold()) return "UnpackLow, UnpackHigh";
 #if FFT_LANES == 8

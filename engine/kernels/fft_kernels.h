@@ -126,11 +126,13 @@ inline constexpr std::ptrdiff_t RadixRootAt(std::ptrdiff_t radix,
 }
 
 // What a kernel set can run, which the schedule builder shapes its plans
-// by: the lanes of its vectors and the widest tile it has (tiles of lanes,
-// 2*lanes, and up to maxTileSpan points per lane).
+// by: the lanes of its vectors, the widest tile it has (tiles of lanes,
+// 2*lanes, and up to maxTileSpan points per lane), and whether it has steps
+// that go two to a pass inside a cached block.
 struct FftKernelShape {
   std::int32_t lanes;
   std::int32_t maxTileSpan;
+  bool blockPairs;
 };
 
 struct FftTransformPlan;  // transform_plan.h

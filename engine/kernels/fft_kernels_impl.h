@@ -89,9 +89,10 @@ extern const FftKernels FFT_JOINED(kFftKernels, FFT_SET_NAME) = {
     .forward = FFT_KERNELS_NAMESPACE::Forward,
     .convolve = FFT_KERNELS_NAMESPACE::Convolve,
     .shape = {.lanes = FFT_KERNELS_NAMESPACE::kLanes,
-              .maxTileSpan = FFT_KERNELS_NAMESPACE::kMaxTileSpan},
+              .maxTileSpan = FFT_KERNELS_NAMESPACE::kMaxTileSpan,
+              .blockPairs = FFT_KERNELS_NAMESPACE::kBlockPairs},
 };
 
-const char* FFT_JOINED(FftVocabularyFault, FFT_SET_NAME)() {
+[[gnu::cold]] const char* FFT_JOINED(FftVocabularyFault, FFT_SET_NAME)() {
   return FFT_KERNELS_NAMESPACE::VocabularyFault();
 }

@@ -13,10 +13,13 @@
 
 namespace CARRY_WALK_NAMESPACE {
 
+// The checks run only in the tests: cold, so that the compiler keeps them
+// apart from the walk a run executes.
+//
 // v by way of memory the compiler cannot see into, so that each primitive
 // runs as the unit's instructions instead of being worked out while the
 // unit is compiled.
-std::int32_t Opaque(std::int32_t v) {
+[[gnu::cold]] std::int32_t Opaque(std::int32_t v) {
   volatile std::int32_t held = v;
   return held;
 }
@@ -24,7 +27,7 @@ std::int32_t Opaque(std::int32_t v) {
 // Vectors of kind V whose elements count up from first: element i is
 // first + i, wrapped to the element type.
 template <typename V>
-V CountingFrom(std::int32_t first) {
+[[gnu::cold]] V CountingFrom(std::int32_t first) {
   V v;
   for (std::int32_t i = 0; i < kElements<V>; ++i) {
     v[i] = static_cast<decltype(v[0] + 0)>(Opaque(first + i));
@@ -33,7 +36,7 @@ V CountingFrom(std::int32_t first) {
 }
 
 template <typename V, typename Expected>
-bool ElementsAre(V v, Expected expected) {
+[[gnu::cold]] bool ElementsAre(V v, Expected expected) {
   for (std::int32_t i = 0; i < kElements<V>; ++i) {
     if (v[i] != expected(i)) return false;
   }
@@ -43,7 +46,7 @@ bool ElementsAre(V v, Expected expected) {
 // Within each 16-byte part, Low interleaves the first halves of the parts
 // of a and b, High their second halves.
 template <typename V>
-bool ZipsHoldFor() {
+[[gnu::cold]] bool ZipsHoldFor() {
   const V a = CountingFrom<V>(1), b = CountingFrom<V>(65);
   constexpr std::int32_t kPart = kPartElements<V>;
   auto pick = [&](std::int32_t i, std::int32_t high) {
@@ -55,12 +58,12 @@ bool ZipsHoldFor() {
                      [&](std::int32_t i) { return pick(i, 0); }) &&
          ElementsAre(ZipHigh(a, b), [&](std::int32_t i) { return pick(i, 1); });
 }
-bool ZipsHold() {
+[[gnu::cold]] bool ZipsHold() {
   return ZipsHoldFor<IntLanes>() && ZipsHoldFor<PairLanes>() &&
          ZipsHoldFor<ShortLanes>() && ZipsHoldFor<ByteLanes>();
 }
 
-bool TransposeHolds() {
+[[gnu::cold]] bool TransposeHolds() {
   IntLanes rows[kLanes];
   for (std::int32_t r = 0; r < kLanes; ++r) {
     rows[r] = CountingFrom<IntLanes>(100 * r);
@@ -76,7 +79,7 @@ bool TransposeHolds() {
 
 // Within each 16-byte part, the narrowed elements of a's part, then those
 // of b's; every value a digit, negative ones included.
-bool NarrowHolds() {
+[[gnu::cold]] bool NarrowHolds() {
   const IntLanes a = CountingFrom<IntLanes>(-9), b = CountingFrom<IntLanes>(2);
   const ShortLanes shorts = Narrow(a, b);
   constexpr std::int32_t kIntPart = kPartElements<IntLanes>;
@@ -99,7 +102,7 @@ bool NarrowHolds() {
 
 // Eight positions of kLanes stretches, one vector each, turned back into
 // each stretch's own eight digits, with nothing written around them.
-bool StoreTurnedHolds() {
+[[gnu::cold]] bool StoreTurnedHolds() {
   IntLanes digit[kTurnedDigits];
   for (std::int32_t j = 0; j < kTurnedDigits; ++j) {
     for (std::int32_t l = 0; l < kLanes; ++l) {
@@ -123,7 +126,7 @@ bool StoreTurnedHolds() {
   return true;
 }
 
-bool LoadLanesHolds() {
+[[gnu::cold]] bool LoadLanesHolds() {
   std::int32_t memory[kLanes + 1];
   for (std::int32_t l = 0; l <= kLanes; ++l) memory[l] = Opaque(-3 * l);
   return ElementsAre(LoadLanes(memory + 1),
@@ -131,7 +134,7 @@ bool LoadLanesHolds() {
 }
 
 // The name of the first primitive that does not hold, or null.
-const char* VocabularyFault() {
+[[gnu::cold]] const char* VocabularyFault() {
   if (!ZipsHold()) return "ZipLow, ZipHigh";
   if (!TransposeHolds()) return "Transpose";
   if (!NarrowHolds()) return "Narrow";

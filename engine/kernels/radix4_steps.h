@@ -6,7 +6,8 @@
 //
 // What it holds: WithFixedSpan; StepButterfly, MemoryStep (one step),
 // MemoryStepPairOf and MemoryStepPair (two steps in one pass), MemoryTail,
-// ScalarTransform (the smallest sizes); the executor: ScheduledSteps,
+// ScalarTransform (the smallest sizes); kBlockPairs; the executor:
+// ScheduledSteps,
 // WholeSteps, ForwardBlock, ProductBlock, Offset, ForwardTransform,
 // MultiplyPoints, ProductTransform.
 #pragma once
@@ -165,30 +166,44 @@ void MemoryStepPair(FftSplit x, std::ptrdiff_t points, std::ptrdiff_t span,
   });
 }
 
-// The steps of a cached block (or of the whole signal, all single) as the
-// schedule lists them, in that order: each a single step of its span over
-// `points` points of x or, with pair, two in one pass.
+// Whether the set has steps that go two to a pass inside a cached block. A
+// pair holds 32 vectors at once: the widest set's registers take them, and
+// on two lanes the spilled 128-bit halves measured neither faster nor
+// slower. The four-lane set has 16 registers of 256 bits: each pass of a
+// pair over its 16 complex vectors stores about 50 spilled vectors beside
+// its 32 results, and on a processor with only that set 256-bit stores are
+// the scarcest resource; single steps, which spill none, measured faster
+// there (products 7 %, squares 4 %). A set without pairs does not compile
+// them, and its plans hold none.
+constexpr bool kBlockPairs = kLanes != 4;
+
+// The steps of a cached block as the schedule lists them, in that order:
+// each a single step of its span over `points` points of x or, with pair,
+// two in one pass.
 template <bool kForward>
 void ScheduledSteps(FftSplit x, std::ptrdiff_t points,
                     const FftBlockStep* steps, std::int32_t count,
                     const FftFixedTables& tables) {
   for (std::int32_t k = 0; k < count; ++k) {
-    if (steps[k].pair) {
-      MemoryStepPair<Vec, kForward>(x, points, steps[k].span, tables);
-    } else {
-      MemoryStep<Vec, kForward>(x, points, steps[k].span, tables);
+    const std::ptrdiff_t span = std::ptrdiff_t{1} << steps[k].logSpan;
+    if constexpr (kBlockPairs) {
+      if (steps[k].pair) {
+        MemoryStepPair<Vec, kForward>(x, points, span, tables);
+        continue;
+      }
     }
+    MemoryStep<Vec, kForward>(x, points, span, tables);
   }
 }
 
-// The single steps over the whole signal: spans[0..count) forward, largest
-// first, or the same spans from the smallest up on the way back.
+// The single steps over the whole signal, of spans 2^logs[k] for k < count:
+// forward largest first, on the way back from the smallest up.
 template <bool kForward>
-void WholeSteps(FftSplit x, std::ptrdiff_t points, const std::int32_t* spans,
+void WholeSteps(FftSplit x, std::ptrdiff_t points, const std::uint8_t* logs,
                 std::int32_t count, const FftFixedTables& tables) {
   for (std::int32_t k = 0; k < count; ++k) {
-    MemoryStep<Vec, kForward>(x, points, spans[kForward ? k : count - 1 - k],
-                              tables);
+    const std::uint8_t log = logs[kForward ? k : count - 1 - k];
+    MemoryStep<Vec, kForward>(x, points, std::ptrdiff_t{1} << log, tables);
   }
 }
 
@@ -273,7 +288,7 @@ void ForwardTransform(FftSplit x, const FftTransformPlan& plan,
     ScalarTransform<true>(x, points, tables);
     return;
   }
-  WholeSteps<true>(x, points, plan.whole, plan.wholeCount, tables);
+  WholeSteps<true>(x, points, plan.wholeLog, plan.wholeCount, tables);
   for (std::ptrdiff_t base = 0; base < points; base += plan.block) {
     ForwardBlock(Offset(x, base), plan, tables);
   }
@@ -304,12 +319,12 @@ void ProductTransform(FftSplit x, FftSplit spectrum, FftSplit product,
     ScalarTransform<false>(product, points, tables);
     return;
   }
-  WholeSteps<true>(x, points, plan.whole, plan.wholeCount, tables);
+  WholeSteps<true>(x, points, plan.wholeLog, plan.wholeCount, tables);
   for (std::ptrdiff_t base = 0; base < points; base += plan.block) {
     ProductBlock(Offset(x, base), Offset(spectrum, base), Offset(product, base),
                  plan, tables);
   }
-  WholeSteps<false>(product, points, plan.whole, plan.wholeCount, tables);
+  WholeSteps<false>(product, points, plan.wholeLog, plan.wholeCount, tables);
 }
 
 }  // namespace FFT_KERNELS_NAMESPACE

@@ -10,15 +10,18 @@
 #include "engine/kernels/fft_kernels.h"
 
 // Steps a schedule holds at most of each kind: a signal of 2^16 points
-// takes at most eight radix-4 steps, and a mixed size at most two radix
-// steps before its power-of-two parts.
-inline constexpr std::int32_t kFftMaxPlanSteps = 8;
+// takes at most three radix-4 steps over the whole signal and five within a
+// cached block, and a mixed size at most two radix steps before its
+// power-of-two parts.
+inline constexpr std::int32_t kFftMaxWholeSteps = 4;
+inline constexpr std::int32_t kFftMaxBlockSteps = 6;
 inline constexpr std::int32_t kFftMaxRadixSteps = 2;
 
-// One radix-4 step inside a cached block: of span `span`, or with `pair`
-// two in one pass, of spans span and span/4.
+// One radix-4 step inside a cached block: of span 2^logSpan, or with `pair`
+// two in one pass, of spans 2^logSpan and 2^logSpan / 4. Spans are kept as
+// their logs so that a plan takes little room.
 struct FftBlockStep {
-  std::int32_t span = 0;
+  std::uint8_t logSpan = 0;
   bool pair = false;
 };
 
@@ -27,8 +30,8 @@ struct FftBlockStep {
 // whole of its signal and then again within each part it leaves (radix[0]
 // first); on each power-of-two part of `points` points either the whole
 // transform on single doubles (scalar) or
-// - the single steps over the whole part, spans whole[0..wholeCount),
-//   largest first;
+// - the single steps over the whole part, of spans 2^wholeLog[k] for
+//   k < wholeCount, largest first;
 // - then block by block (blocks of `block` points, each in the first-level
 //   cache while it runs) the block's steps forward[0..forwardCount), and
 //   the tiles of tileSpan points per lane.
@@ -39,17 +42,17 @@ struct FftBlockStep {
 // need not mirror the forward ones; a pair does what its two single steps
 // do, bit for bit.
 struct FftTransformPlan {
-  FftSize size = {1, 0};
-  std::int32_t radixCount = 0;
-  std::int32_t radix[kFftMaxRadixSteps] = {};
+  FftSize size = {0, 0};
   std::int32_t points = 0;
-  bool scalar = false;
-  std::int32_t wholeCount = 0;
-  std::int32_t whole[kFftMaxPlanSteps] = {};
   std::int32_t block = 0;
-  std::int32_t forwardCount = 0;
-  FftBlockStep forward[kFftMaxPlanSteps] = {};
-  std::int32_t inverseCount = 0;
-  FftBlockStep inverse[kFftMaxPlanSteps] = {};
   std::int32_t tileSpan = 0;
+  std::uint8_t radixCount = 0;
+  std::uint8_t radix[kFftMaxRadixSteps] = {};
+  bool scalar = false;
+  std::uint8_t wholeCount = 0;
+  std::uint8_t wholeLog[kFftMaxWholeSteps] = {};
+  std::uint8_t forwardCount = 0;
+  FftBlockStep forward[kFftMaxBlockSteps] = {};
+  std::uint8_t inverseCount = 0;
+  FftBlockStep inverse[kFftMaxBlockSteps] = {};
 };

@@ -170,7 +170,7 @@ TEST_F(TransformPlanTest, ThePlanCacheBuildsOncePerSizeAndSet) {
   FftEngineState& engine = FftProcessEngine();
   const FftSize mixed = {9, 10};
   ASSERT_EQ(engine.plans.Find(FftKernelSet::kPortable, mixed), nullptr);
-  const FftKernelShape shape = {2, 8};
+  const FftKernelShape shape = {2, 8, true};
   const FftTransformPlan& plan =
       engine.plans.Prepare(FftKernelSet::kPortable, shape, mixed);
   EXPECT_EQ(&engine.plans.Prepare(FftKernelSet::kPortable, shape, mixed),
