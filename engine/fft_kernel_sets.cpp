@@ -26,9 +26,8 @@ bool ProcessorRunsAnything() { return true; }
 #define FFT_RUNS_TESTS false
 
 constexpr FftCarryWalkEntry kCarryWalks[] = {
-#define FFT_CARRY_WALK(name, lanes, target, flags)                   \
-  FFT_IF_##target({#name, CarryWalk##name, FFT_CHECK_##target(name), \
-                   CarryWalkVocabularyFault##name}, )
+#define FFT_CARRY_WALK(name, lanes, target, flags) \
+  FFT_IF_##target({#name, CarryWalk##name, FFT_CHECK_##target(name)}, )
 #define FFT_KERNEL_SET(name, lanes, walk, target, use, flags)
 #include "engine/kernels/kernel_set_list.h"
 #undef FFT_CARRY_WALK
@@ -44,8 +43,7 @@ constexpr FftKernelSetEntry kKernelSets[] = {
                    .carryWalk = CarryWalk##walk,                 \
                    .carryWalkName = #walk,                       \
                    .processorRuns = FFT_CHECK_##target(setName), \
-                   .runsTheProgram = FFT_RUNS_##use,             \
-                   .vocabularyFault = FftVocabularyFault##setName}, )
+                   .runsTheProgram = FFT_RUNS_##use}, )
 #include "engine/kernels/kernel_set_list.h"
 #undef FFT_CARRY_WALK
 #undef FFT_KERNEL_SET

@@ -16,7 +16,6 @@ struct FftCarryWalkEntry {
   const char* name;
   FftCarryWalk walk;
   bool (*processorRuns)();
-  const char* (*vocabularyFault)();  // the walk unit's self-test
 };
 
 // One kernel set, with the carry walk its processors run best.
@@ -30,10 +29,22 @@ struct FftKernelSetEntry {
   FftCarryWalk carryWalk;
   const char* carryWalkName;
   bool (*processorRuns)();
-  bool runsTheProgram;               // false: for the tests only
-  const char* (*vocabularyFault)();  // the kernel unit's self-test
+  bool runsTheProgram;  // false: for the tests only
 };
 
 // Every kernel set this build has, widest first, and every carry walk.
 [[nodiscard]] std::span<const FftKernelSetEntry> FftKernelSetTable() noexcept;
 [[nodiscard]] std::span<const FftCarryWalkEntry> FftCarryWalkTable() noexcept;
+
+// Each kernel set's and carry walk's self-test of its vector vocabulary,
+// built in a unit of its own with the set's flags (fft_vocabulary_checks.cpp;
+// only the tests link them): the name of the first primitive that does not
+// hold, or null. Named as the set or walk is in its table.
+struct FftVocabularyCheck {
+  const char* name;
+  const char* (*fault)();
+};
+[[nodiscard]] std::span<const FftVocabularyCheck>
+FftKernelSetVocabularyChecks() noexcept;
+[[nodiscard]] std::span<const FftVocabularyCheck>
+FftCarryWalkVocabularyChecks() noexcept;

@@ -32,7 +32,6 @@
 #define CARRY_WALK_NAMESPACE CARRY_WALK_JOINED(carry_walk_, CARRY_WALK_NAME)
 
 #include "engine/kernels/int_lanes.h"
-#include "engine/kernels/int_lanes_check.h"
 
 namespace CARRY_WALK_NAMESPACE {
 
@@ -235,9 +234,4 @@ void CARRY_WALK_JOINED(CarryWalk, CARRY_WALK_NAME)(const std::int32_t* values,
                                                    std::int32_t count,
                                                    Digit* out) {
   CARRY_WALK_NAMESPACE::Walk(values, count, out);
-}
-
-[[gnu::cold]] const char* CARRY_WALK_JOINED(CarryWalkVocabularyFault,
-                                            CARRY_WALK_NAME)() {
-  return CARRY_WALK_NAMESPACE::VocabularyFault();
 }

@@ -7,7 +7,8 @@
 //
 // The kernels' rooms, in the order they build on each other:
 // - double_lanes.h (and double_lanes2/4/8.h): the vector vocabulary, which
-//   holds every instruction-set escape, checked by double_lanes_check.h;
+//   holds every instruction-set escape, checked by double_lanes_check.h in
+//   a unit of its own built with the same flags;
 // - butterflies.h: complex arithmetic, the radix-4 butterflies, table reads;
 // - tiles.h: the last spans of a block, one block per lane;
 // - radix4_steps.h: the radix-4 steps over memory and the power-of-two
@@ -43,7 +44,6 @@
 
 #include "engine/kernels/butterflies.h"
 #include "engine/kernels/double_lanes.h"
-#include "engine/kernels/double_lanes_check.h"
 #include "engine/kernels/fft_kernels.h"
 #include "engine/kernels/mixed_radix.h"
 #include "engine/kernels/radix4_steps.h"
@@ -92,7 +92,3 @@ extern const FftKernels FFT_JOINED(kFftKernels, FFT_SET_NAME) = {
               .maxTileSpan = FFT_KERNELS_NAMESPACE::kMaxTileSpan,
               .blockPairs = FFT_KERNELS_NAMESPACE::kBlockPairs},
 };
-
-[[gnu::cold]] const char* FFT_JOINED(FftVocabularyFault, FFT_SET_NAME)() {
-  return FFT_KERNELS_NAMESPACE::VocabularyFault();
-}

@@ -4,6 +4,7 @@
 // turned stores...) against the values it must give.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 
 #include "engine/fft_kernel_sets.h"
@@ -15,17 +16,27 @@ std::string FaultOf(const char* (*vocabularyFault)()) {
   return fault == nullptr ? "" : fault;
 }
 
+// Every set and walk of the tables has its check, and each check whose set
+// or walk the processor runs finds every primitive holding.
 TEST(KernelVocabularyTest, EveryPrimitiveHoldsOnEveryKernelSet) {
-  for (const FftKernelSetEntry& entry : FftKernelSetTable()) {
+  const auto checks = FftKernelSetVocabularyChecks();
+  ASSERT_EQ(checks.size(), FftKernelSetTable().size());
+  for (std::size_t i = 0; i < checks.size(); ++i) {
+    const FftKernelSetEntry& entry = FftKernelSetTable()[i];
+    ASSERT_EQ(std::string(checks[i].name), entry.name);
     if (!entry.processorRuns()) continue;
-    EXPECT_EQ(FaultOf(entry.vocabularyFault), "") << entry.name;
+    EXPECT_EQ(FaultOf(checks[i].fault), "") << entry.name;
   }
 }
 
 TEST(KernelVocabularyTest, EveryPrimitiveHoldsOnEveryCarryWalk) {
-  for (const FftCarryWalkEntry& entry : FftCarryWalkTable()) {
+  const auto checks = FftCarryWalkVocabularyChecks();
+  ASSERT_EQ(checks.size(), FftCarryWalkTable().size());
+  for (std::size_t i = 0; i < checks.size(); ++i) {
+    const FftCarryWalkEntry& entry = FftCarryWalkTable()[i];
+    ASSERT_EQ(std::string(checks[i].name), entry.name);
     if (!entry.processorRuns()) continue;
-    EXPECT_EQ(FaultOf(entry.vocabularyFault), "") << entry.name;
+    EXPECT_EQ(FaultOf(checks[i].fault), "") << entry.name;
   }
 }
 
