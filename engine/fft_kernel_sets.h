@@ -8,7 +8,6 @@
 
 #include "engine/fft_engine.h"
 #include "engine/kernels/fft_kernels.h"
-#include "storage/digit.h"
 
 // One carry walk: its function, and whether the processor has what its unit
 // was built for.

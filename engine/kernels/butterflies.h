@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "engine/kernels/double_lanes.h"
 #include "engine/kernels/fft_kernels.h"
+#include "engine/kernels/vector_lanes.h"
 
 namespace FFT_KERNELS_NAMESPACE {
 

@@ -19,7 +19,6 @@
 
 #include "engine/kernels/always_inline.h"
 #include "engine/kernels/fft_kernels.h"
-#include "storage/digit.h"
 
 #ifndef CARRY_WALK_LANES
 #error "CARRY_WALK_LANES must be defined before including carry_walk_lanes.h"
@@ -31,7 +30,7 @@
 #define CARRY_WALK_JOINED(a, b) CARRY_WALK_JOIN_NAMES(a, b)
 #define CARRY_WALK_NAMESPACE CARRY_WALK_JOINED(carry_walk_, CARRY_WALK_NAME)
 
-#include "engine/kernels/int_lanes.h"
+#include "engine/kernels/vector_lanes_int.h"
 
 namespace CARRY_WALK_NAMESPACE {
 

@@ -6,8 +6,8 @@
 // instruction set can be merged with (and run in place of) another's.
 //
 // The kernels' rooms, in the order they build on each other:
-// - double_lanes.h (and double_lanes2/4/8.h): the vector vocabulary, which
-//   holds every instruction-set escape, checked by double_lanes_check.h in
+// - vector_lanes.h (and vector_lanes2/4/8.h): the vector vocabulary, which
+//   holds every instruction-set escape, checked by vector_lanes_check.h in
 //   a unit of its own built with the same flags;
 // - butterflies.h: complex arithmetic, the radix-4 butterflies, table reads;
 // - tiles.h: the last spans of a block, one block per lane;
@@ -43,12 +43,12 @@
 #define FFT_KERNELS_NAMESPACE FFT_JOINED(fft_kernels_, FFT_SET_NAME)
 
 #include "engine/kernels/butterflies.h"
-#include "engine/kernels/double_lanes.h"
 #include "engine/kernels/fft_kernels.h"
 #include "engine/kernels/mixed_radix.h"
 #include "engine/kernels/radix4_steps.h"
 #include "engine/kernels/tiles.h"
 #include "engine/kernels/transform_plan.h"
+#include "engine/kernels/vector_lanes.h"
 #include "engine/kernels/weight_round.h"
 
 namespace FFT_KERNELS_NAMESPACE {

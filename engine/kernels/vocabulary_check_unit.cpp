@@ -6,8 +6,8 @@
 #define FFT_JOINED(a, b) FFT_JOIN_NAMES(a, b)
 #define FFT_KERNELS_NAMESPACE FFT_JOINED(fft_kernels_, FFT_SET_NAME)
 
-#include "engine/kernels/double_lanes_check.h"
 #include "engine/kernels/fft_kernels.h"
+#include "engine/kernels/vector_lanes_check.h"
 
 const char* FFT_JOINED(FftVocabularyFault, FFT_SET_NAME)() {
   return FFT_KERNELS_NAMESPACE::VocabularyFault();

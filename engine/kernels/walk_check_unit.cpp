@@ -7,7 +7,7 @@
 #define CARRY_WALK_NAMESPACE CARRY_WALK_JOINED(carry_walk_, CARRY_WALK_NAME)
 
 #include "engine/kernels/fft_kernels.h"
-#include "engine/kernels/int_lanes_check.h"
+#include "engine/kernels/vector_lanes_int_check.h"
 
 const char* CARRY_WALK_JOINED(CarryWalkVocabularyFault, CARRY_WALK_NAME)() {
   return CARRY_WALK_NAMESPACE::VocabularyFault();

@@ -1,4 +1,4 @@
-// The self-test of the vector vocabulary (double_lanes.h): each primitive of
+// The self-test of the vector vocabulary (vector_lanes.h): each primitive of
 // the unit's lane count, run on fixed values and checked lane by lane
 // against what it must give, in the unit itself, with the unit's own
 // instruction-set flags. A kernel set whose vocabulary is wrong names the
@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/kernels/double_lanes.h"
-#include "storage/digit.h"
+#include "engine/kernels/fft_kernels.h"
+#include "engine/kernels/vector_lanes.h"
 
 namespace FFT_KERNELS_NAMESPACE {
 

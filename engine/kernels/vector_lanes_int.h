@@ -1,9 +1,9 @@
 // The carry walk's vector vocabulary: vectors of CARRY_WALK_LANES 32-bit
 // lanes (4 or 8) and every primitive the walk builds on, written once here
-// and, where a lane count needs its own form, in int_lanes4.h or
-// int_lanes8.h. No other walk file names an instruction-set header or an
+// and, where a lane count needs its own form, in vector_lanes_int4.h or
+// vector_lanes_int8.h. No other walk file names an instruction-set header or an
 // intrinsic. Included by carry_walk_lanes.h, and checked primitive by
-// primitive by int_lanes_check.h.
+// primitive by vector_lanes_int_check.h.
 //
 // What it holds:
 // - IntLanes and its views (unsigned, float, pairs, shorts, bytes);
@@ -19,10 +19,10 @@
 #include <utility>
 
 #include "engine/kernels/always_inline.h"
-#include "storage/digit.h"
+#include "engine/kernels/fft_kernels.h"
 
 #ifndef CARRY_WALK_LANES
-#error "CARRY_WALK_LANES must be defined before including int_lanes.h"
+#error "CARRY_WALK_LANES must be defined before including vector_lanes_int.h"
 #endif
 
 namespace CARRY_WALK_NAMESPACE {
@@ -127,9 +127,9 @@ constexpr std::int32_t EvenIndex(std::int32_t i) {
 }  // namespace CARRY_WALK_NAMESPACE
 
 #if CARRY_WALK_LANES == 4
-#include "engine/kernels/int_lanes4.h"
+#include "engine/kernels/vector_lanes_int4.h"
 #elif CARRY_WALK_LANES == 8
-#include "engine/kernels/int_lanes8.h"
+#include "engine/kernels/vector_lanes_int8.h"
 #else
 #error "CARRY_WALK_LANES must be 4 or 8"
 #endif

@@ -1,9 +1,9 @@
 // The kernels' vector vocabulary: a vector of FFT_LANES doubles and every
 // primitive the kernels build on, written once here and, where a lane count
-// needs its own form, in double_lanes2.h, double_lanes4.h or double_lanes8.h.
+// needs its own form, in vector_lanes2.h, vector_lanes4.h or vector_lanes8.h.
 // No other kernel file names an instruction-set header, an intrinsic or an
 // asm statement. Included by fft_kernels_impl.h within the unit's namespace
-// setup, and checked primitive by primitive by double_lanes_check.h.
+// setup, and checked primitive by primitive by vector_lanes_check.h.
 //
 // What it holds:
 // - Vec, IntVec and the raw-bit vectors; kLanes, kWidth<T>;
@@ -21,10 +21,10 @@
 #include <cstring>
 
 #include "engine/kernels/always_inline.h"
-#include "storage/digit.h"
+#include "engine/kernels/fft_kernels.h"
 
 #ifndef FFT_LANES
-#error "FFT_LANES must be defined before including double_lanes.h"
+#error "FFT_LANES must be defined before including vector_lanes.h"
 #endif
 
 namespace FFT_KERNELS_NAMESPACE {
@@ -63,11 +63,11 @@ KERNEL_INLINE Vec Splat(double s) {
 }  // namespace FFT_KERNELS_NAMESPACE
 
 #if FFT_LANES == 2
-#include "engine/kernels/double_lanes2.h"
+#include "engine/kernels/vector_lanes2.h"
 #elif FFT_LANES == 4
-#include "engine/kernels/double_lanes4.h"
+#include "engine/kernels/vector_lanes4.h"
 #elif FFT_LANES == 8
-#include "engine/kernels/double_lanes8.h"
+#include "engine/kernels/vector_lanes8.h"
 #else
 #error "FFT_LANES must be 2, 4 or 8"
 #endif

@@ -1,6 +1,6 @@
-// The carry walk's vocabulary on four 32-bit lanes (see int_lanes.h): the
-// 128-bit vectors every target's default flags serve. Holds the walk's
-// SSE2 escape: the packs that narrow lanes.
+// The carry walk's vocabulary on four 32-bit lanes (see vector_lanes_int.h):
+// the 128-bit vectors every target's default flags serve. Holds the walk's SSE2
+// escape: the packs that narrow lanes.
 //
 // What it holds: Narrow, from 32-bit to 16-bit lanes and from 16-bit to
 // 8-bit lanes.

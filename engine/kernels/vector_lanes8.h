@@ -1,4 +1,4 @@
-// The vector vocabulary's eight-lane forms (see double_lanes.h): the widest
+// The vector vocabulary's eight-lane forms (see vector_lanes.h): the widest
 // set's vectors, built with AVX-512F, and the same source on the target's
 // default instructions for the tests. Nothing here needs an
 // instruction-set escape.

@@ -1,4 +1,4 @@
-// The self-test of the carry walk's vocabulary (int_lanes.h): each
+// The self-test of the carry walk's vocabulary (vector_lanes_int.h): each
 // primitive, run on fixed values and checked lane by lane against what it
 // must give, in the walk's own unit with its own instruction-set flags. A
 // walk whose vocabulary is wrong names the first primitive that failed
@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/kernels/int_lanes.h"
-#include "storage/digit.h"
+#include "engine/kernels/fft_kernels.h"
+#include "engine/kernels/vector_lanes_int.h"
 
 namespace CARRY_WALK_NAMESPACE {
 

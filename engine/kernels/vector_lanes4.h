@@ -1,4 +1,4 @@
-// The vector vocabulary's four-lane forms (see double_lanes.h): the AVX2
+// The vector vocabulary's four-lane forms (see vector_lanes.h): the AVX2
 // set's 256-bit vectors, tuned for processors that carry out each 256-bit
 // operation as two 128-bit halves. Holds the set's instruction-set escapes:
 // the high-half extract and the register pin.

@@ -1,4 +1,4 @@
-// The vector vocabulary's two-lane forms (see double_lanes.h): the baseline
+// The vector vocabulary's two-lane forms (see vector_lanes.h): the baseline
 // set's vectors, which every target's default flags serve (SSE2 on x86-64,
 // NEON on aarch64, plain doubles elsewhere). Nothing here needs an
 // instruction-set escape.

@@ -1,5 +1,5 @@
-// The carry walk's vocabulary on eight 32-bit lanes (see int_lanes.h): the
-// 256-bit vectors of the walk built with AVX2. Holds the walk's AVX2
+// The carry walk's vocabulary on eight 32-bit lanes (see vector_lanes_int.h):
+// the 256-bit vectors of the walk built with AVX2. Holds the walk's AVX2
 // escape: the packs that narrow lanes within each 128-bit part.
 //
 // What it holds: Narrow, from 32-bit to 16-bit lanes and from 16-bit to
