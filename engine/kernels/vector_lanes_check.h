@@ -33,13 +33,14 @@ constexpr double kUntouched = -12345.0;
 template <typename Expected>
 [[gnu::cold]] bool LanesAre(Vec v, Expected expected) {
   for (std::ptrdiff_t l = 0; l < kLanes; ++l) {
+    const double got = v[l];
     const double want = expected(l);
-    if (std::memcmp(&v[l], &want, sizeof want) != 0) return false;
+    if (std::memcmp(&got, &want, sizeof want) != 0) return false;
   }
   return true;
 }
 
-// Lanes a[l] = 10 + l and b[l] = 20 + l, which show where each lane went.
+// Lanes first + l, which show where each lane went.
 [[gnu::cold]] Vec LanesFrom(double first) {
   Vec v;
   for (std::ptrdiff_t l = 0; l < kLanes; ++l) {
