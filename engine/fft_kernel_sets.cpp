@@ -38,11 +38,11 @@ constexpr FftKernelSetEntry kKernelSets[] = {
 #define FFT_CARRY_WALK(name, lanes, target, flags)
 #define FFT_KERNEL_SET(setName, lanes, walk, target, use, flags) \
   FFT_IF_##target({.name = #setName,                             \
-                   .set = FftKernelSet::k##setName,              \
                    .kernels = &kFftKernels##setName,             \
                    .carryWalk = CarryWalk##walk,                 \
                    .carryWalkName = #walk,                       \
                    .processorRuns = FFT_CHECK_##target(setName), \
+                   .set = FftKernelSet::k##setName,              \
                    .runsTheProgram = FFT_RUNS_##use}, )
 #include "engine/kernels/kernel_set_list.h"
 #undef FFT_CARRY_WALK

@@ -23,11 +23,11 @@ struct FftCarryWalkEntry {
 // the engine's tests run once per entry.
 struct FftKernelSetEntry {
   const char* name;
-  FftKernelSet set;
   const FftKernels* kernels;
   FftCarryWalk carryWalk;
   const char* carryWalkName;
   bool (*processorRuns)();
+  FftKernelSet set;
   bool runsTheProgram;  // false: for the tests only
 };
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 
 #include "engine/fft_engine.h"
 #include "engine/kernels/fft_kernels.h"
@@ -34,13 +35,18 @@ inline constexpr std::int32_t kFftPlanSizeSlots = [] {
   }
   return slots;
 }();
-inline constexpr std::int32_t kFftKernelSetSlots = 0
+// Every kernel set of the list, for counting them: the enum's values run
+// from 0 up.
+inline constexpr FftKernelSet kFftEveryKernelSet[] = {
 #define FFT_CARRY_WALK(name, lanes, target, flags)
-#define FFT_KERNEL_SET(name, lanes, walk, target, use, flags) +1
+#define FFT_KERNEL_SET(name, lanes, walk, target, use, flags) \
+  FftKernelSet::k##name,
 #include "engine/kernels/kernel_set_list.h"
 #undef FFT_CARRY_WALK
 #undef FFT_KERNEL_SET
-    ;
+};
+inline constexpr std::int32_t kFftKernelSetSlots =
+    static_cast<std::int32_t>(std::size(kFftEveryKernelSet));
 
 class FftPlanCache {
  public:

@@ -5,9 +5,9 @@
 // first primitive that failed (FftKernelSetEntry::vocabularyFault).
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "engine/kernels/fft_kernels.h"
 #include "engine/kernels/vector_lanes.h"
@@ -29,13 +29,25 @@ constexpr double kUntouched = -12345.0;
   return held;
 }
 
+// a and b bit for bit (so -0.0 differs from 0.0).
+[[gnu::cold]] bool SameBits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+// Each run of count doubles bit for bit.
+[[gnu::cold]] bool SameBits(const double* a, const double* b,
+                            std::ptrdiff_t count) {
+  for (std::ptrdiff_t k = 0; k < count; ++k) {
+    if (!SameBits(a[k], b[k])) return false;
+  }
+  return true;
+}
+
 // Lane l of v equals expected(l) in every lane, bit for bit.
 template <typename Expected>
 [[gnu::cold]] bool LanesAre(Vec v, Expected expected) {
   for (std::ptrdiff_t l = 0; l < kLanes; ++l) {
     const double got = v[l];
-    const double want = expected(l);
-    if (std::memcmp(&got, &want, sizeof want) != 0) return false;
+    if (!SameBits(got, expected(l))) return false;
   }
   return true;
 }
@@ -122,13 +134,17 @@ template <typename Expected>
   const double low[2] = {Opaque(1.0), Opaque(2.0)};
   const double high[2] = {Opaque(3.0), Opaque(4.0)};
   const Vec joined = JoinHalves(low, high);
-  if (!LanesAre(joined, [](std::ptrdiff_t l) { return 1.0 + l; })) return false;
+  if (!LanesAre(joined, [](std::ptrdiff_t l) {
+        return 1.0 + static_cast<double>(l);
+      })) {
+    return false;
+  }
   double memory[8];
   for (double& m : memory) m = kUntouched;
   StoreHalves(memory + 1, memory + 5, LanesFrom(10.0));
   const double expected[8] = {kUntouched, 10.0, 11.0, kUntouched,
                               kUntouched, 12.0, 13.0, kUntouched};
-  return std::memcmp(memory, expected, sizeof memory) == 0;
+  return SameBits(memory, expected, 8);
 }
 #endif
 
@@ -142,8 +158,9 @@ template <std::ptrdiff_t S>
   double back[kPoints + 2];
   blocks[0] = back[0] = blocks[kPoints + 1] = back[kPoints + 1] = kUntouched;
   for (std::ptrdiff_t k = 0; k < kPoints; ++k) {
-    blocks[k + 1] = Opaque(100.0) * static_cast<double>(k / S) +
-                    static_cast<double>(k % S) + 0.5;
+    const std::ptrdiff_t block = k / S, point = k % S;
+    blocks[k + 1] = Opaque(100.0) * static_cast<double>(block) +
+                    static_cast<double>(point) + 0.5;
     back[k + 1] = kUntouched;
   }
   Vec columns[S];
@@ -155,7 +172,7 @@ template <std::ptrdiff_t S>
     }
   }
   StoreTile<S>(back + 1, columns);
-  return std::memcmp(blocks, back, sizeof blocks) == 0;
+  return SameBits(blocks, back, kPoints + 2);
 }
 [[gnu::cold]] bool TilesHold() {
   return TileHolds<kLanes>() && TileHolds<2 * kLanes>() &&
@@ -166,8 +183,11 @@ template <std::ptrdiff_t S>
 [[gnu::cold]] bool PinHolds() {
   Vec a = LanesFrom(-3.0), b = LanesFrom(7.0);
   Pin(a, b);
-  return LanesAre(a, [](std::ptrdiff_t l) { return -3.0 + l; }) &&
-         LanesAre(b, [](std::ptrdiff_t l) { return 7.0 + l; });
+  return LanesAre(
+             a,
+             [](std::ptrdiff_t l) { return -3.0 + static_cast<double>(l); }) &&
+         LanesAre(
+             b, [](std::ptrdiff_t l) { return 7.0 + static_cast<double>(l); });
 }
 
 // Every byte value as its double, lanes wholly inside the digits and lanes

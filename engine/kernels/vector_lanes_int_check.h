@@ -5,6 +5,7 @@
 // (FftCarryWalkEntry::vocabularyFault).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -113,7 +114,9 @@ template <typename V>
   Digit memory[kLanes * kRoom];
   std::memset(memory, 0x55, sizeof memory);
   Digit* out[kLanes];
-  for (std::int32_t l = 0; l < kLanes; ++l) out[l] = memory + l * kRoom + 1;
+  for (std::int32_t l = 0; l < kLanes; ++l) {
+    out[l] = memory + std::ptrdiff_t{l} * kRoom + 1;
+  }
   StoreTurned(digit, out);
   for (std::int32_t l = 0; l < kLanes; ++l) {
     for (std::int32_t k = 0; k < kRoom; ++k) {
