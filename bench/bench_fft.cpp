@@ -85,18 +85,18 @@ constexpr std::size_t kWindow = 65536;
 constexpr std::size_t kPoolDigits = std::size_t{1} << 22;
 
 struct Operands {
-  std::vector<Digit> poolA = SampleDigits(kPoolDigits + kWindow, 1);
-  std::vector<Digit> poolB = SampleDigits(kPoolDigits + kWindow, 2);
-  std::vector<Digit> out = std::vector<Digit>(2 * kWindow);
+  std::vector<FftDigit> poolA = SampleDigits(kPoolDigits + kWindow, 1);
+  std::vector<FftDigit> poolB = SampleDigits(kPoolDigits + kWindow, 2);
+  std::vector<FftDigit> out = std::vector<FftDigit>(2 * kWindow);
 
   // Starts spread over the pool by an odd step, 64 bytes apart at least.
   static std::size_t Start(std::size_t number) {
     return (number * 40503u * 64u) % kPoolDigits;
   }
-  const Digit* A(std::int32_t operand) const {
+  const FftDigit* A(std::int32_t operand) const {
     return poolA.data() + Start(static_cast<std::size_t>(operand));
   }
-  const Digit* B(std::size_t place) const {
+  const FftDigit* B(std::size_t place) const {
     return poolB.data() + Start(place);
   }
 };
@@ -106,8 +106,8 @@ Operands& SharedOperands() {
   return operands;
 }
 
-void EngineCallOnce(const EngineCall& call, const Digit* a, const Digit* b,
-                    Digit* out) {
+void EngineCallOnce(const EngineCall& call, const FftDigit* a,
+                    const FftDigit* b, FftDigit* out) {
   // Every recorded call fits the transform: none is refused.
   if (call.square) {
     static_cast<void>(SquareUseFFT(a, call.lenA, out, call.maxOut));
@@ -181,8 +181,8 @@ void BM_ConvolveWay(benchmark::State& state) {
   std::int32_t turn = 0;
   for (auto _ : state) {
     if (!kept) turn ^= 1;
-    const Digit* a = x.A(turn);
-    const Digit* b = square ? a : x.B(0);
+    const FftDigit* a = x.A(turn);
+    const FftDigit* b = square ? a : x.B(0);
     benchmark::DoNotOptimize(ConvolveDigits(FftProcessEngine(), plan, a, lenA,
                                             b, lenSecond, square, count,
                                             values.data()));
@@ -379,7 +379,7 @@ std::int32_t FftwSizeOf(const EngineCall& call, FftwSizes sizes) {
 }
 
 __attribute__((target_clones("avx2", "default"))) void LoadDigits(
-    const Digit* digits, std::int32_t len, double* real, std::int32_t n) {
+    const FftDigit* digits, std::int32_t len, double* real, std::int32_t n) {
   for (std::int32_t i = 0; i < len; ++i) real[i] = digits[i];
   std::fill(real + len, real + n, 0.0);
 }
@@ -403,8 +403,8 @@ __attribute__((target_clones("avx2", "default"))) void RoundValues(
   }
 }
 
-void FftwCallOnce(const EngineCall& call, FftwSizes sizes, const Digit* a,
-                  const Digit* b) {
+void FftwCallOnce(const EngineCall& call, FftwSizes sizes, const FftDigit* a,
+                  const FftDigit* b) {
   FftwSize& s = *FftwFor(FftwSizeOf(call, sizes));
   const std::int32_t n = s.n;
   LoadDigits(a, call.lenA, s.realA, n);

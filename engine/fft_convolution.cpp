@@ -39,14 +39,14 @@ FirstSpectrum PlaceFirstSpectrum(FftEngineState& engine, FftKeptShelf shelf,
 // The forward transform of len digits at a size of either kind into x, and
 // the convolution's last step there (FftKernels::forward and convolve), by
 // the plan the convolution prepared for the size.
-void ForwardAt(const FftEngineState& engine, FftSize size, const Digit* digits,
-               std::int32_t len, FftSplit x) {
+void ForwardAt(const FftEngineState& engine, FftSize size,
+               const FftDigit* digits, std::int32_t len, FftSplit x) {
   const FftTransformPlan* plan = engine.plans.Find(engine.kernelSet, size);
   assert(plan != nullptr);
   engine.kernels->forward(digits, len, *plan, engine.tables, x);
 }
 double ConvolveAt(const FftEngineState& engine, FftSize size,
-                  const Digit* digits, std::int32_t len, FftSplit scratch,
+                  const FftDigit* digits, std::int32_t len, FftSplit scratch,
                   FftSplit spectrum, FftSplit product, bool square,
                   std::int32_t count, std::int32_t* values,
                   const std::int32_t* add, std::int32_t addCount) {
@@ -137,7 +137,7 @@ double WrappedWay(FftEngineState& engine, const ConvolutionPlan& plan,
   return std::max(margin, tailMargin);
 }
 
-void Direct(const Digit* a, std::int32_t lenA, const Digit* b,
+void Direct(const FftDigit* a, std::int32_t lenA, const FftDigit* b,
             std::int32_t lenB, std::int32_t count, std::int32_t* values) {
   if (lenA > lenB) {
     std::swap(a, b);
@@ -145,7 +145,7 @@ void Direct(const Digit* a, std::int32_t lenA, const Digit* b,
   }
   std::fill(values, values + count, 0);
   for (std::int32_t i = 0; i < lenA && i < count; ++i) {
-    const Digit digit = a[i];
+    const FftDigit digit = a[i];
     const std::int32_t end = std::min(count - i, lenB);
     std::int32_t* row = values + i;
     // Both bytes are promoted to int before they are multiplied.
@@ -160,7 +160,7 @@ std::int32_t* FftValueScratch(const FftEngineState& engine) {
 }
 
 double ConvolveDigits(FftEngineState& engine, const ConvolutionPlan& plan,
-                      const Digit* a, std::int32_t lenA, const Digit* b,
+                      const FftDigit* a, std::int32_t lenA, const FftDigit* b,
                       std::int32_t lenB, bool square, std::int32_t count,
                       std::int32_t* values) {
   // The transform plans of the sizes this plan transforms at, with the runs

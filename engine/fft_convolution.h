@@ -19,7 +19,7 @@
 // of its integer: returns the largest distance from its integer of any
 // value the transforms rounded (0 for the direct way).
 double ConvolveDigits(FftEngineState& engine, const ConvolutionPlan& plan,
-                      const Digit* a, std::int32_t lenA, const Digit* b,
+                      const FftDigit* a, std::int32_t lenA, const FftDigit* b,
                       std::int32_t lenB, bool square, std::int32_t count,
                       std::int32_t* values);
 

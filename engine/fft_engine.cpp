@@ -71,8 +71,9 @@ const FftKernelSetEntry* EntryOf(FftKernelSet set) {
 // carries into out with the walk of the kernel set in use. A square keeps
 // its operand and result, and a square of the kept operand copies that
 // result instead.
-void Product(const Digit* a, std::int32_t lenA, const Digit* b,
-             std::int32_t lenB, bool square, std::int32_t count, Digit* out) {
+void Product(const FftDigit* a, std::int32_t lenA, const FftDigit* b,
+             std::int32_t lenB, bool square, std::int32_t count,
+             FftDigit* out) {
   const bool keep = square && lenA > 0;
   if (keep) {
     if (const std::optional<FftKeptSquareHit> hit =
@@ -155,8 +156,9 @@ void ReleaseFftTables() {
   gEngine.maxSize = 0;  // every later call is refused, buffers or not
 }
 
-bool MulUseFFT(const Digit* digitsA, std::int32_t lenA, const Digit* digitsB,
-               std::int32_t lenB, Digit* out, std::int32_t maxOut) {
+bool MulUseFFT(const FftDigit* digitsA, std::int32_t lenA,
+               const FftDigit* digitsB, std::int32_t lenB, FftDigit* out,
+               std::int32_t maxOut) {
   const std::int32_t loadA = LoadedLength(lenA);
   const std::int32_t loadB = LoadedLength(lenB);
   const std::int64_t n = TransformSize(std::int64_t{loadA} + loadB);
@@ -167,7 +169,7 @@ bool MulUseFFT(const Digit* digitsA, std::int32_t lenA, const Digit* digitsB,
   return true;
 }
 
-bool SquareUseFFT(const Digit* digits, std::int32_t len, Digit* out,
+bool SquareUseFFT(const FftDigit* digits, std::int32_t len, FftDigit* out,
                   std::int32_t maxOut) {
   const std::int32_t load = LoadedLength(len);
   const std::int64_t n = TransformSize(2 * std::int64_t{load});

@@ -35,7 +35,6 @@
 #include <span>
 
 #include "engine/kernels/fft_types.h"
-#include "storage/digit.h"
 
 // Requests the engine's five buffers from the platform's local allocator
 // (both spectra, the twiddle table, the work buffer, the kernels' tables; all
@@ -88,11 +87,11 @@ enum class FftKernelSet : std::int8_t {
 // The product of digitsA (lenA digits) and digitsB (lenB digits) into out,
 // at most maxOut digits. True when done, false when the transform is too
 // big.
-[[nodiscard]] bool MulUseFFT(const Digit* digitsA, std::int32_t lenA,
-                             const Digit* digitsB, std::int32_t lenB,
-                             Digit* out, std::int32_t maxOut);
+[[nodiscard]] bool MulUseFFT(const FftDigit* digitsA, std::int32_t lenA,
+                             const FftDigit* digitsB, std::int32_t lenB,
+                             FftDigit* out, std::int32_t maxOut);
 
 // The square of digits (len digits) into out, at most maxOut digits; the
 // same digits and result as MulUseFFT with the string as both operands.
-[[nodiscard]] bool SquareUseFFT(const Digit* digits, std::int32_t len,
-                                Digit* out, std::int32_t maxOut);
+[[nodiscard]] bool SquareUseFFT(const FftDigit* digits, std::int32_t len,
+                                FftDigit* out, std::int32_t maxOut);

@@ -18,10 +18,11 @@ constexpr std::int64_t PlaceEnd(std::int64_t at, std::int64_t maxPoints) {
   return DigitsAt(at, maxPoints) + 2 * maxPoints / std::int64_t{sizeof(double)};
 }
 
-Digit* DigitsOf(FftComplex* buffer, std::int64_t at, std::int64_t maxPoints) {
+FftDigit* DigitsOf(FftComplex* buffer, std::int64_t at,
+                   std::int64_t maxPoints) {
   // The buffers are raw storage from the local allocator, used as bytes.
-  return reinterpret_cast<Digit*>(reinterpret_cast<double*>(buffer) +
-                                  DigitsAt(at, maxPoints));
+  return reinterpret_cast<FftDigit*>(reinterpret_cast<double*>(buffer) +
+                                     DigitsAt(at, maxPoints));
 }
 
 constexpr std::int64_t kBufferDoubles = 2 * std::int64_t{kFftMaxPoints};
@@ -57,8 +58,8 @@ void FftSpectrumCache::Attach(FftComplex* spectrumA, FftComplex* spectrumB,
   whole_[1].buffer = spectrumB;
   tail_[0].buffer = work;
   // The buffers are raw storage from the local allocator, used as bytes.
-  square_ = reinterpret_cast<Digit*>(reinterpret_cast<double*>(spectrumB) +
-                                     kUpperHalfAt);
+  square_ = reinterpret_cast<FftDigit*>(reinterpret_cast<double*>(spectrumB) +
+                                        kUpperHalfAt);
 }
 
 void FftSpectrumCache::Detach() noexcept {
@@ -79,7 +80,7 @@ FftSpectrumCache::Shelf FftSpectrumCache::ShelfOf(FftKeptShelf shelf) noexcept {
 }
 
 bool FftSpectrumCache::Holds(const Region& region, const FftKernels* kernels,
-                             const Digit* digits, std::int32_t len,
+                             const FftDigit* digits, std::int32_t len,
                              std::int64_t points) noexcept {
   return region.points == points && region.len == len &&
          region.kernels == kernels &&
@@ -110,7 +111,7 @@ std::optional<FftKeptSpectrumHit> FftSpectrumCache::Find(
 
 std::optional<FftSplit> FftSpectrumCache::Keep(FftKeptShelf which,
                                                const FftKernels* kernels,
-                                               const Digit* digits,
+                                               const FftDigit* digits,
                                                std::int32_t len,
                                                std::int64_t points) noexcept {
   const Shelf shelf = ShelfOf(which);
@@ -144,7 +145,7 @@ void FftSpectrumCache::Forget(FftKeptShelf which) noexcept {
 }
 
 std::optional<FftKeptSquareHit> FftSpectrumCache::FindSquare(
-    const FftKernels* kernels, const Digit* digits, std::int32_t len,
+    const FftKernels* kernels, const FftDigit* digits, std::int32_t len,
     std::int32_t count) const noexcept {
   if (squareLen_ != len || squareCount_ != count || squareKernels_ != kernels ||
       !std::equal(digits, digits + len, square_)) {
@@ -153,7 +154,7 @@ std::optional<FftKeptSquareHit> FftSpectrumCache::FindSquare(
   return FftKeptSquareHit{square_ + kSquareResultAt, squareMargin_};
 }
 
-void FftSpectrumCache::KeepSquareOperand(const Digit* digits,
+void FftSpectrumCache::KeepSquareOperand(const FftDigit* digits,
                                          std::int32_t len) noexcept {
   squareLen_ = 0;
   std::copy(digits, digits + len, square_);
@@ -161,7 +162,7 @@ void FftSpectrumCache::KeepSquareOperand(const Digit* digits,
 
 void FftSpectrumCache::KeepSquareResult(const FftKernels* kernels,
                                         std::int32_t len, std::int32_t count,
-                                        const Digit* result,
+                                        const FftDigit* result,
                                         double margin) noexcept {
   std::copy(result, result + count, square_ + kSquareResultAt);
   squareLen_ = len;

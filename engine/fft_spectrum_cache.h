@@ -14,9 +14,9 @@
 
 // A product's two operands, first and second.
 struct FftOperands {
-  const Digit* a;
+  const FftDigit* a;
   std::int32_t lenA;
-  const Digit* b;
+  const FftDigit* b;
   std::int32_t lenB;
 };
 
@@ -33,7 +33,7 @@ struct FftKeptSpectrumHit {
 
 // A kept square found: its result's digits and its rounding margin.
 struct FftKeptSquareHit {
-  const Digit* result;
+  const FftDigit* result;
   double margin;
 };
 
@@ -68,7 +68,7 @@ class FftSpectrumCache {
   // that many points.
   [[nodiscard]] std::optional<FftSplit> Keep(FftKeptShelf shelf,
                                              const FftKernels* kernels,
-                                             const Digit* digits,
+                                             const FftDigit* digits,
                                              std::int32_t len,
                                              std::int64_t points) noexcept;
   // Nothing on the shelf is kept any more: a transform is about to write
@@ -78,16 +78,16 @@ class FftSpectrumCache {
   // The kept square when it is the square of digits[0..len) cut at count
   // by `kernels`; its result has count digits.
   [[nodiscard]] std::optional<FftKeptSquareHit> FindSquare(
-      const FftKernels* kernels, const Digit* digits, std::int32_t len,
+      const FftKernels* kernels, const FftDigit* digits, std::int32_t len,
       std::int32_t count) const noexcept;
   // Keeps a square's operand (len >= 1 digits, at most half the largest
   // transform's), before its result is written, which may be over the
   // operand; until KeepSquareResult no square is kept.
-  void KeepSquareOperand(const Digit* digits, std::int32_t len) noexcept;
+  void KeepSquareOperand(const FftDigit* digits, std::int32_t len) noexcept;
   // Keeps the result of the square whose operand was kept last: count
   // digits (below the largest transform's), made by `kernels`.
   void KeepSquareResult(const FftKernels* kernels, std::int32_t len,
-                        std::int32_t count, const Digit* result,
+                        std::int32_t count, const FftDigit* result,
                         double margin) noexcept;
 
   // Where the places below start, in doubles into their buffers: the upper
@@ -123,7 +123,7 @@ class FftSpectrumCache {
 
   Shelf ShelfOf(FftKeptShelf shelf) noexcept;
   static bool Holds(const Region& region, const FftKernels* kernels,
-                    const Digit* digits, std::int32_t len,
+                    const FftDigit* digits, std::int32_t len,
                     std::int64_t points) noexcept;
 
   // The memory map, in doubles into buffers of 2 * kFftMaxPoints each. The
@@ -147,7 +147,7 @@ class FftSpectrumCache {
   //   operand's digits, then from kSquareResultAt bytes on its result's. A run
   //   squares a number that has stopped changing several times in a row (about
   //   one square in thirty): that square is copied instead of computed.
-  Digit* square_ = nullptr;
+  FftDigit* square_ = nullptr;
   std::int32_t squareLen_ = 0;    // the operand's digits; 0: nothing kept
   std::int32_t squareCount_ = 0;  // the result's digits
   const FftKernels* squareKernels_ = nullptr;

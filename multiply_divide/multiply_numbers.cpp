@@ -2,11 +2,16 @@
 #include "multiply_divide/multiply_numbers.h"
 
 #include <cassert>
+#include <type_traits>
 
 #include "diagnostics/work_counters.h"
 #include "engine/fft_engine.h"
 #include "storage/digit_reversal.h"
 #include "storage/slot_digits.h"
+
+// The engine reads a number's slot and writes its product there as they are.
+static_assert(std::is_same_v<Digit, FftDigit>,
+              "a number's digits and the engine's are the same bytes");
 
 namespace {
 

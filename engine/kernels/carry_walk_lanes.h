@@ -67,16 +67,16 @@ constexpr std::int32_t kZeros[kGuessPositions] = {};
 // One position: the digit at `digit`, the carry onward. Truncating toward
 // zero keeps negative values' digits negative.
 inline std::int32_t WalkStep(std::int32_t value, std::int32_t carry,
-                             Digit* digit) {
+                             FftDigit* digit) {
   const std::int32_t v = value + carry;
   const std::int32_t next = v / kDigitBase;
-  *digit = static_cast<Digit>(v - kDigitBase * next);
+  *digit = static_cast<FftDigit>(v - kDigitBase * next);
   return next;
 }
 
 // Walks positions [low, high) from high-1 down, from carry; the carry out.
 std::int32_t WalkStretch(const std::int32_t* values, std::int32_t low,
-                         std::int32_t high, std::int32_t carry, Digit* out) {
+                         std::int32_t high, std::int32_t carry, FftDigit* out) {
   for (std::int32_t i = high - 1; i >= low; --i) {
     carry = WalkStep(values[i], carry, out + i);
   }
@@ -104,8 +104,9 @@ struct Lanes {
 // stretch i's values and out[i] its digits, from the top down; keeps the
 // digits when kKeep. lanes[g] holds the carries of stretches g*kLanes on.
 template <bool kKeep>
-KERNEL_INLINE void WalkBlocks(const std::int32_t* const* row, Digit* const* out,
-                              std::int32_t at, Lanes* lanes) {
+KERNEL_INLINE void WalkBlocks(const std::int32_t* const* row,
+                              FftDigit* const* out, std::int32_t at,
+                              Lanes* lanes) {
   // Local copies stay in registers: the loads below might alias *lanes.
   UintLanes range[kGroups];
   IntLanes carry[kGroups];
@@ -132,7 +133,7 @@ KERNEL_INLINE void WalkBlocks(const std::int32_t* const* row, Digit* const* out,
     lanes[g].range = range[g];
     lanes[g].carry = carry[g];
     if constexpr (kKeep) {
-      Digit* blockOut[kLanes];
+      FftDigit* blockOut[kLanes];
       for (std::int32_t l = 0; l < kLanes; ++l) {
         blockOut[l] = out[g * kLanes + l] + at;
       }
@@ -162,7 +163,7 @@ void CarriesOf(const Lanes* lanes, std::int32_t* carry) {
 // The stretches: stretch i has the values and digits from i * length on.
 struct Stretches {
   const std::int32_t* values;
-  Digit* out;
+  FftDigit* out;
   std::int32_t length;
 };
 
@@ -182,7 +183,7 @@ void GuessCarries(const Stretches& s, Lanes* lanes) {
 // Walks every stretch from its lane's carry, keeping the digits.
 void WalkStretches(const Stretches& s, Lanes* lanes) {
   const std::int32_t* row[kStretches];
-  Digit* out[kStretches];
+  FftDigit* out[kStretches];
   for (std::ptrdiff_t i = 0; i < kStretches; ++i) {
     row[i] = s.values + i * s.length;
     out[i] = s.out + i * s.length;
@@ -192,7 +193,7 @@ void WalkStretches(const Stretches& s, Lanes* lanes) {
   }
 }
 
-void Walk(const std::int32_t* values, std::int32_t count, Digit* out) {
+void Walk(const std::int32_t* values, std::int32_t count, FftDigit* out) {
   const std::int32_t length = count / (kStretches * kBlock) * kBlock;
   if (length < kMinStretch) {
     WalkStretch(values, 0, count, 0, out);
@@ -231,6 +232,6 @@ void Walk(const std::int32_t* values, std::int32_t count, Digit* out) {
 
 void CARRY_WALK_JOINED(CarryWalk, CARRY_WALK_NAME)(const std::int32_t* values,
                                                    std::int32_t count,
-                                                   Digit* out) {
+                                                   FftDigit* out) {
   CARRY_WALK_NAMESPACE::Walk(values, count, out);
 }

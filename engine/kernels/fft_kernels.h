@@ -18,7 +18,6 @@
 #include <cstdint>
 
 #include "engine/kernels/fft_types.h"
-#include "storage/digit.h"
 
 // A complex signal held split: real parts in one run, imaginary in another.
 struct FftSplit {
@@ -145,7 +144,7 @@ struct FftTransformPlan;  // transform_plan.h
 struct FftKernels {
   // Weights the len digits (0 <= len <= 2M, zeros beyond) into M points and
   // transforms them forward into x.
-  void (*forward)(const Digit* digits, std::int32_t len,
+  void (*forward)(const FftDigit* digits, std::int32_t len,
                   const FftTransformPlan& plan, const FftFixedTables& tables,
                   FftSplit x);
   // The convolution's last step: weights and transforms the len digits like
@@ -160,7 +159,7 @@ struct FftKernels {
   // the way back run while the block is in the first-level cache. Returns
   // the largest distance of an unrounded value from its integer; values may
   // lie in spectrum, which is dead by then, but not in scratch or product.
-  double (*convolve)(const Digit* digits, std::int32_t len,
+  double (*convolve)(const FftDigit* digits, std::int32_t len,
                      const FftTransformPlan& plan, const FftFixedTables& tables,
                      FftSplit scratch, FftSplit spectrum, FftSplit product,
                      bool square, std::int32_t count, std::int32_t* values,
@@ -175,7 +174,7 @@ struct FftKernels {
 // before it; a stretch whose guess proves wrong is walked again from the
 // true carry, so the digits are those of the single walk.
 using FftCarryWalk = void (*)(const std::int32_t* values, std::int32_t count,
-                              Digit* out);
+                              FftDigit* out);
 
 // Every kernel set's kernels and every carry walk of the list, each defined
 // by a unit of its own built with its own flags (a build for another target
@@ -184,7 +183,7 @@ using FftCarryWalk = void (*)(const std::int32_t* values, std::int32_t count,
 // does not hold, or null.
 #define FFT_CARRY_WALK(name, lanes, target, flags)                     \
   void CarryWalk##name(const std::int32_t* values, std::int32_t count, \
-                       Digit* out);                                    \
+                       FftDigit* out);                                 \
   const char* CarryWalkVocabularyFault##name();
 #define FFT_KERNEL_SET(name, lanes, walk, target, use, flags) \
   extern const FftKernels kFftKernels##name;                  \

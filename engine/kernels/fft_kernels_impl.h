@@ -59,7 +59,7 @@ const double* WeightsOf(FftSize size, const FftFixedTables& tables) {
                        : MixedWeights(size, tables);
 }
 
-void Forward(const Digit* digits, std::int32_t len,
+void Forward(const FftDigit* digits, std::int32_t len,
              const FftTransformPlan& plan, const FftFixedTables& tables,
              FftSplit x) {
   WeightDigits(digits, len, FftSizePoints(plan.size),
@@ -67,7 +67,7 @@ void Forward(const Digit* digits, std::int32_t len,
   ForwardSteps(plan, 0, plan.size, x, tables);
 }
 
-double Convolve(const Digit* digits, std::int32_t len,
+double Convolve(const FftDigit* digits, std::int32_t len,
                 const FftTransformPlan& plan, const FftFixedTables& tables,
                 FftSplit scratch, FftSplit spectrum, FftSplit product,
                 bool square, std::int32_t count, std::int32_t* values,

@@ -75,7 +75,7 @@ KERNEL_INLINE Vec Splat(double s) {
 namespace FFT_KERNELS_NAMESPACE {
 
 // digits[from .. from+W) as doubles, zero at and beyond len.
-KERNEL_INLINE Vec DigitLanes(const Digit* digits, std::ptrdiff_t from,
+KERNEL_INLINE Vec DigitLanes(const FftDigit* digits, std::ptrdiff_t from,
                              std::ptrdiff_t len) {
   Vec v = {};
   if (from + kLanes <= len) {

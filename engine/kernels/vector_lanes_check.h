@@ -193,9 +193,9 @@ template <std::ptrdiff_t S>
 // Every byte value as its double, lanes wholly inside the digits and lanes
 // that run past len (zero from len on).
 [[gnu::cold]] bool DigitLanesHold() {
-  Digit digits[256 + kLanes];
+  FftDigit digits[256 + kLanes];
   for (std::ptrdiff_t k = 0; k < 256 + kLanes; ++k) {
-    digits[k] = static_cast<Digit>(Opaque(static_cast<double>(k - 128)));
+    digits[k] = static_cast<FftDigit>(Opaque(static_cast<double>(k - 128)));
   }
   for (std::ptrdiff_t from = 0; from < 256; from += kLanes) {
     if (!LanesAre(DigitLanes(digits, from, 256 + kLanes),

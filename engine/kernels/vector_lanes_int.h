@@ -144,7 +144,7 @@ KERNEL_INLINE IntLanes LoadLanes(const std::int32_t* p) {
 
 // Writes digit[j] lane l to out[l][j], j < kTurnedDigits: the digits of
 // kLanes stretches turned back from one vector per position.
-KERNEL_INLINE void StoreTurned(const IntLanes* digit, Digit* const* out) {
+KERNEL_INLINE void StoreTurned(const IntLanes* digit, FftDigit* const* out) {
   static_assert(kTurnedDigits == 8);
   // Within each part p of low, byte 4j + l is digit[j] lane 4p + l; high
   // holds digit[j + 4] alike.

@@ -111,9 +111,9 @@ template <typename V>
     }
   }
   constexpr std::int32_t kRoom = kTurnedDigits + 2;
-  Digit memory[kLanes * kRoom];
+  FftDigit memory[kLanes * kRoom];
   std::memset(memory, 0x55, sizeof memory);
-  Digit* out[kLanes];
+  FftDigit* out[kLanes];
   for (std::int32_t l = 0; l < kLanes; ++l) {
     out[l] = memory + std::ptrdiff_t{l} * kRoom + 1;
   }
@@ -121,8 +121,8 @@ template <typename V>
   for (std::int32_t l = 0; l < kLanes; ++l) {
     for (std::int32_t k = 0; k < kRoom; ++k) {
       const bool inside = k >= 1 && k <= kTurnedDigits;
-      const Digit want =
-          inside ? static_cast<Digit>(digit[k - 1][l]) : Digit{0x55};
+      const FftDigit want =
+          inside ? static_cast<FftDigit>(digit[k - 1][l]) : FftDigit{0x55};
       if (memory[l * kRoom + k] != want) return false;
     }
   }

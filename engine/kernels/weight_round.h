@@ -19,8 +19,8 @@ namespace FFT_KERNELS_NAMESPACE {
 constexpr double kRoundingShift = 6755399441055744.0;
 
 // The len digits weighted by the run `weights` into the M points of x.
-void WeightDigits(const Digit* digits, std::int32_t len, std::ptrdiff_t points,
-                  const double* weights, FftSplit x) {
+void WeightDigits(const FftDigit* digits, std::int32_t len,
+                  std::ptrdiff_t points, const double* weights, FftSplit x) {
   if (points < kLanes) {
     for (std::ptrdiff_t j = 0; j < points; ++j) {
       const double lo = j < len ? digits[j] : 0.0;

@@ -17,13 +17,13 @@
 
 namespace {
 
-using Digits = std::vector<Digit>;
+using Digits = std::vector<FftDigit>;
 using Values = std::vector<std::int32_t>;
 
 Digits RandomDigits(std::mt19937* rng, std::int32_t len) {
   std::uniform_int_distribution<int> digit(-10, 10);
   Digits d(len);
-  for (Digit& x : d) x = static_cast<Digit>(digit(*rng));
+  for (FftDigit& x : d) x = static_cast<FftDigit>(digit(*rng));
   return d;
 }
 
@@ -45,7 +45,7 @@ Digits PlainWalk(const Values& values) {
   for (std::size_t i = values.size(); i-- > 0;) {
     const std::int64_t v = values[i] + carry;
     carry = v / 10;
-    out[i] = static_cast<Digit>(v - 10 * carry);
+    out[i] = static_cast<FftDigit>(v - 10 * carry);
   }
   return out;
 }
@@ -123,7 +123,7 @@ TEST_P(EnginePathsTest, MixedSizesMatchTheOracle) {
 // than the points) in the imaginary half.
 TEST_P(EnginePathsTest, EveryByteValueLoadsExactly) {
   Digits bytes;
-  for (int v = -128; v <= 127; ++v) bytes.push_back(static_cast<Digit>(v));
+  for (int v = -128; v <= 127; ++v) bytes.push_back(static_cast<FftDigit>(v));
   Digits twice = bytes;
   twice.insert(twice.end(), bytes.rbegin(), bytes.rend());
   const Digits small = {1, -1, 2};

@@ -20,10 +20,10 @@
 
 namespace {
 
-using Digits = std::vector<Digit>;
+using Digits = std::vector<FftDigit>;
 
 // Bytes the output buffers start with, so untouched positions show.
-constexpr Digit kUntouched = 0x55;
+constexpr FftDigit kUntouched = 0x55;
 // Largest transform size: lenA + lenB may reach it, not pass it.
 constexpr std::int32_t kMaxPoints = 131072;
 
@@ -45,7 +45,7 @@ std::vector<std::int64_t> ExactConvolution(const Digits& a, const Digits& b) {
 // With `alternate`, the digits are d, -d, d, ... in both operands, so
 // c[k] = (-1)^k times the same sum: as large, with a spectrum of the
 // opposite end.
-std::vector<std::int64_t> UniformConvolution(Digit d, std::int64_t lenA,
+std::vector<std::int64_t> UniformConvolution(FftDigit d, std::int64_t lenA,
                                              std::int64_t lenB,
                                              bool alternate = false) {
   std::vector<std::int64_t> c(lenA + lenB - 1);
@@ -58,11 +58,11 @@ std::vector<std::int64_t> UniformConvolution(Digit d, std::int64_t lenA,
   return c;
 }
 
-Digits UniformDigits(Digit d, std::int32_t len, bool alternate) {
+Digits UniformDigits(FftDigit d, std::int32_t len, bool alternate) {
   Digits digits(len, d);
   if (alternate) {
     for (std::int32_t i = 1; i < len; i += 2) {
-      digits[i] = static_cast<Digit>(-d);
+      digits[i] = static_cast<FftDigit>(-d);
     }
   }
   return digits;
@@ -78,7 +78,7 @@ void CarryWalk(const std::vector<std::int64_t>& c, std::int32_t maxOut,
   for (std::int64_t i = count - 1; i >= 0; --i) {
     const std::int64_t v = c[i] + carry;
     carry = v / 10;
-    (*out)[i] = static_cast<Digit>(v - 10 * carry);
+    (*out)[i] = static_cast<FftDigit>(v - 10 * carry);
   }
 }
 
@@ -95,7 +95,7 @@ Digits OracleProduct(const Digits& a, const Digits& b, std::int32_t maxOut,
 Digits RandomDigits(std::mt19937* rng, std::size_t len) {
   std::uniform_int_distribution<int> digit(-10, 10);
   Digits d(len);
-  for (Digit& x : d) x = static_cast<Digit>(digit(*rng));
+  for (FftDigit& x : d) x = static_cast<FftDigit>(digit(*rng));
   return d;
 }
 
@@ -240,7 +240,7 @@ TEST_P(FftProductTest, RepeatedOperandsMatchTheOracle) {
   const Digits d = RandomDigits(&rng, 3000);
   const Digits n = RandomDigits(&rng, 3000), e = RandomDigits(&rng, 3000);
   Digits oneDigitOff = d;
-  oneDigitOff[1234] = static_cast<Digit>(oneDigitOff[1234] == 9 ? 8 : 9);
+  oneDigitOff[1234] = static_cast<FftDigit>(oneDigitOff[1234] == 9 ? 8 : 9);
   const Digits shorter(d.begin(), d.end() - 1);
   const Digits x = RandomDigits(&rng, 2997), y = RandomDigits(&rng, 2997);
   struct Step {
@@ -306,7 +306,7 @@ TEST_P(FftProductTest, RepeatedSquaresMatchTheOracle) {
   std::mt19937 rng(37);
   const Digits s = RandomDigits(&rng, 3000);
   Digits oneDigitOff = s;
-  oneDigitOff[2999] = static_cast<Digit>(oneDigitOff[2999] == 9 ? 8 : 9);
+  oneDigitOff[2999] = static_cast<FftDigit>(oneDigitOff[2999] == 9 ? 8 : 9);
   const Digits shorter(s.begin(), s.end() - 1);
   auto square = [](const Digits& a, std::int32_t maxOut, const char* what) {
     ASSERT_EQ(EngineSquare(a, maxOut, 6000), OracleProduct(a, a, maxOut, 6000))
@@ -389,12 +389,12 @@ TEST_P(FftProductTest, NinesAndTensAtFullSizeStayExactWithMargin) {
   // All nines, and all tens, the largest digit callers pass, also with
   // alternating signs.
   struct Pattern {
-    Digit digit;
+    FftDigit digit;
     bool alternate;
   };
   for (const Pattern pattern :
        {Pattern{9, false}, Pattern{10, false}, Pattern{10, true}}) {
-    const Digit digit = pattern.digit;
+    const FftDigit digit = pattern.digit;
     for (const Case& c : cases) {
       const std::string name =
           std::string(c.name) +

@@ -15,12 +15,12 @@
 
 namespace {
 
-using Digits = std::vector<Digit>;
+using Digits = std::vector<FftDigit>;
 
 Digits RandomDigits(std::mt19937* rng, std::int32_t len) {
   std::uniform_int_distribution<int> digit(-10, 10);
   Digits d(static_cast<std::size_t>(len));
-  for (Digit& x : d) x = static_cast<Digit>(digit(*rng));
+  for (FftDigit& x : d) x = static_cast<FftDigit>(digit(*rng));
   return d;
 }
 
@@ -88,7 +88,7 @@ TEST_F(SpectrumCacheTest, FindsOnlyExactlyWhatWasKept) {
   EXPECT_EQ(traded->operands.lenB, 2997);
 
   Digits oneDigitOff = d;
-  oneDigitOff[2999] = static_cast<Digit>(oneDigitOff[2999] == 9 ? 8 : 9);
+  oneDigitOff[2999] = static_cast<FftDigit>(oneDigitOff[2999] == 9 ? 8 : 9);
   const Digits shorter(d.begin(), d.end() - 1);
   EXPECT_EQ(Found(oneDigitOff, 4096), nullptr);
   EXPECT_EQ(Found(shorter, 4096), nullptr);
@@ -159,7 +159,7 @@ TEST_F(SpectrumCacheTest, FindsTheKeptSquareForTheSameSquareOnly) {
   EXPECT_TRUE(std::equal(result.begin(), result.end(), hit->result));
   EXPECT_EQ(hit->margin, 0.125);
   Digits oneDigitOff = s;
-  oneDigitOff[0] = static_cast<Digit>(oneDigitOff[0] == 9 ? 8 : 9);
+  oneDigitOff[0] = static_cast<FftDigit>(oneDigitOff[0] == 9 ? 8 : 9);
   EXPECT_FALSE(cache_.FindSquare(&kSetOne, oneDigitOff.data(), 3000, 5999));
   EXPECT_FALSE(cache_.FindSquare(&kSetOne, s.data(), 3000, 3000));
   EXPECT_FALSE(cache_.FindSquare(&kSetTwo, s.data(), 3000, 5999));

@@ -149,14 +149,14 @@ TEST_F(FftTablesTest, FailedRequestLeavesNothingBehind) {
 
 TEST_F(FftTablesTest, CallsBeforeTheTablesAreRefused) {
   ASSERT_EQ(FftMaxSize(), 0);
-  const Digit a[] = {9, 9};
-  std::vector<Digit> out(4, 77);
+  const FftDigit a[] = {9, 9};
+  std::vector<FftDigit> out(4, 77);
 
   EXPECT_FALSE(MulUseFFT(a, 2, a, 2, out.data(), 4));
   EXPECT_FALSE(MulUseFFT(a, 0, a, 0, out.data(), 4));
   EXPECT_FALSE(SquareUseFFT(a, 1, out.data(), 4));
 
-  EXPECT_EQ(out, std::vector<Digit>(4, 77));
+  EXPECT_EQ(out, std::vector<FftDigit>(4, 77));
   const LogRecord tooBig =
       ErrorRecord(u"Error:FFT Size is too big in MulUseFFT");
   EXPECT_EQ(Records(), std::vector<LogRecord>(3, tooBig));

@@ -97,10 +97,10 @@ std::vector<Call> RunCalls() {
 std::set<std::pair<std::int32_t, std::int32_t>> SizesARunPrepares() {
   const std::vector<Call> calls = RunCalls();
   EXPECT_EQ(calls.size(), 7049u);
-  std::vector<Digit> a(10000), b(10000), out(20000);
+  std::vector<FftDigit> a(10000), b(10000), out(20000);
   for (std::size_t i = 0; i < a.size(); ++i) {
-    a[i] = static_cast<Digit>(i * 7 % 19 - 9);
-    b[i] = static_cast<Digit>(i * 11 % 19 - 9);
+    a[i] = static_cast<FftDigit>(i * 7 % 19 - 9);
+    b[i] = static_cast<FftDigit>(i * 11 % 19 - 9);
   }
   for (const Call& call : calls) {
     const bool done =
