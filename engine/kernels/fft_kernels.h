@@ -13,10 +13,10 @@
 // complex product, with no pass that untangles packed halves.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/kernels/fft_sizes.h"
 #include "engine/kernels/fft_types.h"
 
 // A complex signal held split: real parts in one run, imaginary in another.
@@ -24,13 +24,6 @@ struct FftSplit {
   double* re;
   double* im;
 };
-
-// log2 of the complex points of the largest transform, which holds
-// kFftMaxPoints real values in half as many points.
-static_assert(std::has_single_bit(static_cast<std::uint32_t>(kFftMaxPoints)));
-inline constexpr std::int32_t kFftMaxLogPoints =
-    std::bit_width(static_cast<std::uint32_t>(kFftMaxPoints)) - 2;
-static_assert((std::int32_t{2} << kFftMaxLogPoints) == kFftMaxPoints);
 
 // The fixed tables, built once at start (fft_tables.cpp). Each run is laid
 // out in groups of kFftTableGroup entries, the parts a kernel reads together
@@ -43,47 +36,13 @@ static_assert((std::int32_t{2} << kFftMaxLogPoints) == kFftMaxPoints);
 //   phi = e^(i*pi/(2M)): per group of j, the real parts, then the imaginary.
 // A group not filled by a short run is padded.
 inline constexpr std::ptrdiff_t kFftTableGroup = 8;
-// Sizes of odd * 2^m points, odd = 3^b * 5^c > 1, open with radix steps:
-// one radix-R step (R = 5 when odd has a factor 5, else 3) over the whole
-// signal splits it into R parts of the size odd/R * 2^m, each of which goes
-// on the same way, down to parts of 2^m points that take the power-of-two
-// steps. Their own runs, filled from sine and cosine of their own angles:
+// A mixed size's own runs, filled from sine and cosine of their own angles:
 // for each such size of M points, the weights phi^j (j < M, phi =
 // e^(i*pi/(2M)), laid out as the power-of-two sizes' weights) and the roots
 // of its first radix step, w^(f*j), f = 1..R-1, j < M/R, w = e^(2*pi*i/M):
 // per group of j, the real parts of f = 1, then its imaginary parts, then
 // f = 2 and on. A part's later steps read the runs of the part's own size,
 // which is served too.
-inline constexpr std::int32_t kFftMixedOdds[] = {3, 5, 9};
-inline constexpr std::int32_t kFftMixedOddCount = 3;
-// Parts of 512 to 2048 points: below, the parts are too short for the
-// widest set's vectors to pay (the power-of-two sizes cost less there).
-// Sizes up to 10240 points, which covers the run's largest product (10000
-// points); larger ones would cost memory for their runs that no product of
-// the run repays. Within those bounds every size of the form is served but
-// 15 * 2^9, which measured no faster than the 2^13 points it would replace
-// and whose runs would take the program's memory past 12 MiB.
-inline constexpr std::int32_t kFftMixedMinLogPart = 9;
-inline constexpr std::int32_t kFftMixedMaxLogPart = 11;
-inline constexpr std::int64_t kFftMixedMaxPoints = 10240;
-// Index of an odd factor in kFftMixedOdds, -1 for any other.
-inline constexpr std::int32_t MixedOddIndex(std::int32_t odd) {
-  for (std::int32_t i = 0; i < kFftMixedOddCount; ++i) {
-    if (kFftMixedOdds[i] == odd) return i;
-  }
-  return -1;
-}
-// The radix of the first step of a mixed size with this odd factor.
-inline constexpr std::int32_t MixedFirstRadix(std::int32_t odd) {
-  return odd % 5 == 0 ? 5 : 3;
-}
-// Whether sizes of odd * 2^logPart points have runs.
-inline constexpr bool FftMixedSizeServed(std::int32_t odd,
-                                         std::int32_t logPart) {
-  return MixedOddIndex(odd) >= 0 && logPart >= kFftMixedMinLogPart &&
-         logPart <= kFftMixedMaxLogPart &&
-         (std::int64_t{odd} << logPart) <= kFftMixedMaxPoints;
-}
 struct FftFixedTables {
   const double* steps[kFftMaxLogPoints + 1];    // by log2 of the span
   const double* weights[kFftMaxLogPoints + 1];  // by log2 of the points
@@ -92,20 +51,6 @@ struct FftFixedTables {
   const double* mixedSteps[kFftMixedOddCount][kFftMixedMaxLogPart + 1];
   const double* mixedWeights[kFftMixedOddCount][kFftMixedMaxLogPart + 1];
 };
-
-// A transform size of odd * 2^logPart complex points: odd 1 for the
-// power-of-two sizes, 3^b * 5^c for the mixed ones.
-struct FftSize {
-  std::int32_t odd;
-  std::int32_t logPart;
-};
-inline constexpr std::int64_t FftSizePoints(FftSize size) {
-  return std::int64_t{size.odd} << size.logPart;
-}
-// The size of each part the first radix step of a mixed size leaves.
-inline constexpr FftSize MixedPartSize(FftSize size) {
-  return {size.odd / MixedFirstRadix(size.odd), size.logPart};
-}
 
 // Where root f (1..3) of entry j starts in a step's run, and weight j in a
 // size's run; the imaginary part lies kFftTableGroup doubles further on.
