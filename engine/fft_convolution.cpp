@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "engine/fft_engine_internal.h"
-#include "engine/fft_spectrum_cache.h"
+#include "engine/fft_kept_transforms.h"
 #include "engine/fft_split_layout.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "engine/fft_convolution_planner.h"
 #include "engine/fft_engine_internal.h"
 #include "engine/fft_engine_state.h"
-#include "engine/fft_spectrum_cache.h"
+#include "engine/fft_kept_transforms.h"
 
 namespace {
 

@@ -15,7 +15,7 @@ inline constexpr std::size_t kFftBufferAlignment = 64;
 // The buffers and their sizes:
 // - spectrumA, spectrumB, work: kFftMaxPoints values (2 MiB) each, the
 //   convolution's scratch in their lower halves and what the spectrum
-//   cache keeps in their upper halves (fft_spectrum_cache.h maps them);
+//   cache keeps in their upper halves (fft_kept_transforms.h maps them);
 // - twiddles: kFftTwiddleCount values (1 MiB), entry i is (cos, sin) of i
 //   times pi/65536;
 // - planTables: the kernels' twiddle runs and weights for every size

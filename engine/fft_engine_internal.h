@@ -10,7 +10,7 @@
 #include "engine/fft_engine.h"
 #include "engine/fft_engine_buffers.h"
 #include "engine/fft_engine_state.h"
+#include "engine/fft_kept_transforms.h"
 #include "engine/fft_kernel_sets.h"
-#include "engine/fft_spectrum_cache.h"
 #include "engine/fft_tables.h"
 #include "engine/kernels/fft_kernels.h"

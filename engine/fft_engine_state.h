@@ -6,8 +6,8 @@
 
 #include "engine/fft_engine.h"
 #include "engine/fft_engine_buffers.h"
+#include "engine/fft_kept_transforms.h"
 #include "engine/fft_plan_cache.h"
-#include "engine/fft_spectrum_cache.h"
 #include "engine/kernels/fft_kernels.h"
 
 struct FftEngineState {
@@ -24,7 +24,7 @@ struct FftEngineState {
   // The rounding margin of the last product or square.
   double lastMargin = 0.0;
   // What the upper halves of spectrumA, spectrumB and work keep.
-  FftSpectrumCache kept;
+  FftKeptTransforms kept;
   // The plans built so far, and which of the plan tables' runs are filled:
   // a convolution prepares the plans of the sizes it transforms at.
   FftPlanCache plans;

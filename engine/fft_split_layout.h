@@ -1,6 +1,6 @@
 // How a split signal lies in one of the engine's buffers: its real run, a
 // short gap, then its imaginary run. The convolution lays its scratch
-// signals out this way and the spectrum cache its kept spectra.
+// signals out this way, and FftKeptTransforms the spectra it keeps.
 #pragma once
 
 #include <cstdint>

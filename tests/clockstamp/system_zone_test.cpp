@@ -25,19 +25,19 @@ constexpr char kEarlier[] = "earlier contents, not a stamp";
 
 // ---- Zone files
 
-ZoneFileSpec Changed(ZoneFileSpec spec, void (*change)(ZoneFileSpec&)) {
-  change(spec);
-  return spec;
+ZoneFileShape Changed(ZoneFileShape shape, void (*change)(ZoneFileShape&)) {
+  change(shape);
+  return shape;
 }
 
 const std::string kIndiaV1 = ZoneFileBytes(
-    Changed(IndiaZone(), [](ZoneFileSpec& s) { s.version = '\0'; }));
+    Changed(IndiaZone(), [](ZoneFileShape& s) { s.version = '\0'; }));
 const std::string kIndiaV2 = ZoneFileBytes(IndiaZone());
 const std::string kUtcV2 = ZoneFileBytes(UtcZone());
 // UTC types under a rule for India: the C library that loads it gives the
 // India minute; one that cannot load it gives UTC, which must not be stamped.
 const std::string kUtcTypesIndiaRule = ZoneFileBytes(
-    Changed(UtcZone(), [](ZoneFileSpec& s) { s.footer = "IST-5:30"; }));
+    Changed(UtcZone(), [](ZoneFileShape& s) { s.footer = "IST-5:30"; }));
 
 // ---- What the stamp file may hold after a run
 
@@ -137,18 +137,18 @@ const ZoneCase kZoneCases[] = {
     {"UtcTypesTooManyIndicators",
      {SystemZoneKind::kFile,
       ZoneFileBytes(
-          Changed(UtcZone(), [](ZoneFileSpec& s) { s.utIndicators = 2; }))},
+          Changed(UtcZone(), [](ZoneFileShape& s) { s.utIndicators = 2; }))},
      Expect::kUntouched},
     {"UtcTypesTransitionToAMissingType",
      {SystemZoneKind::kFile, ZoneFileBytes(Changed(UtcZone(),
-                                                   [](ZoneFileSpec& s) {
+                                                   [](ZoneFileShape& s) {
                                                      s.transitionTypes = {0, 1};
                                                    }))},
      Expect::kUntouched},
     {"UtcTypesDaylightFlagTwo",
      {SystemZoneKind::kFile,
       ZoneFileBytes(
-          Changed(UtcZone(), [](ZoneFileSpec& s) { s.types[0].isDst = 2; }))},
+          Changed(UtcZone(), [](ZoneFileShape& s) { s.types[0].isDst = 2; }))},
      Expect::kUntouched},
     {"UtcTypesIndiaRule",
      {SystemZoneKind::kFile, kUtcTypesIndiaRule},
@@ -159,7 +159,7 @@ const ZoneCase kZoneCases[] = {
     {"Version2WithoutTypes",
      {SystemZoneKind::kFile,
       ZoneFileBytes(
-          Changed(UtcZone(), [](ZoneFileSpec& s) { s.types.clear(); }))},
+          Changed(UtcZone(), [](ZoneFileShape& s) { s.types.clear(); }))},
      Expect::kUntouched},
 };
 

@@ -17,7 +17,7 @@ struct ZoneType {
 
 // What the file holds. Version 0 is the first format, with one block; any
 // other version byte gives two blocks with the same contents and a footer.
-struct ZoneFileSpec {
+struct ZoneFileShape {
   char version = '2';
   std::vector<ZoneType> types = {ZoneType{}};
   // One transition per entry, at times 0, 1, 2, ..., to the type at that
@@ -35,9 +35,9 @@ struct ZoneFileSpec {
   std::size_t cutShortBy = 0;
 };
 
-std::string ZoneFileBytes(const ZoneFileSpec& spec);
+std::string ZoneFileBytes(const ZoneFileShape& shape);
 
 // A zone of one type all year: UTC+5:30 (India, no daylight time), whose
 // minute is always 30 away from the UTC minute, and UTC itself.
-ZoneFileSpec IndiaZone();
-ZoneFileSpec UtcZone();
+ZoneFileShape IndiaZone();
+ZoneFileShape UtcZone();

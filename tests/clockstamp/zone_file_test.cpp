@@ -42,33 +42,34 @@ enum class Placed { kFile, kMissing, kFifo, kFolder };
 struct ZoneCase {
   const char* name;
   Placed placed;
-  ZoneFileSpec spec;
+  ZoneFileShape shape;
   bool stamped;
   // The C library is never asked to load the file.
   bool notLoaded = false;
-  // Bytes placed in place of the spec's, when given.
+  // Bytes placed in place of the shape's, when given.
   const char* rawBytes = nullptr;
 };
 
 void PrintTo(const ZoneCase& c, std::ostream* out) { *out << c.name; }
 
-ZoneFileSpec Utc(void (*change)(ZoneFileSpec&)) {
-  ZoneFileSpec spec = UtcZone();
-  change(spec);
-  return spec;
+ZoneFileShape Utc(void (*change)(ZoneFileShape&)) {
+  ZoneFileShape shape = UtcZone();
+  change(shape);
+  return shape;
 }
 
 const ZoneCase kZoneCases[] = {
     {"UtcVersion2", Placed::kFile, UtcZone(), true},
     {"UtcVersion1", Placed::kFile,
-     Utc([](ZoneFileSpec& s) { s.version = '\0'; }), true},
+     Utc([](ZoneFileShape& s) { s.version = '\0'; }), true},
     {"UtcVersion3", Placed::kFile,
-     Utc([](ZoneFileSpec& s) { s.version = '3'; }), true},
+     Utc([](ZoneFileShape& s) { s.version = '3'; }), true},
     {"UtcWithEmptyRule", Placed::kFile,
-     Utc([](ZoneFileSpec& s) { s.footer = ""; }), true},
+     Utc([](ZoneFileShape& s) { s.footer = ""; }), true},
     {"UtcRuleInBrackets", Placed::kFile,
-     Utc([](ZoneFileSpec& s) { s.footer = "<+00>-00:00"; }), true},
-    {"UtcWithTransitionsAndIndicators", Placed::kFile, Utc([](ZoneFileSpec& s) {
+     Utc([](ZoneFileShape& s) { s.footer = "<+00>-00:00"; }), true},
+    {"UtcWithTransitionsAndIndicators", Placed::kFile,
+     Utc([](ZoneFileShape& s) {
        s.types = {ZoneType{0, 0, 0}, ZoneType{0, 1, 0}};
        s.transitionTypes = {0, 1, 0};
        s.standardIndicators = 2;
@@ -79,41 +80,41 @@ const ZoneCase kZoneCases[] = {
     {"NoZoneFile", Placed::kMissing, {}, true},
     {"India", Placed::kFile, IndiaZone(), false},
     {"UtcTypesIndiaRule", Placed::kFile,
-     Utc([](ZoneFileSpec& s) { s.footer = "IST-5:30"; }), false},
+     Utc([](ZoneFileShape& s) { s.footer = "IST-5:30"; }), false},
     {"UtcTypesRuleWithDaylightTime", Placed::kFile,
-     Utc([](ZoneFileSpec& s) { s.footer = "UTC0BST,M3.5.0/1,M10.5.0"; }),
+     Utc([](ZoneFileShape& s) { s.footer = "UTC0BST,M3.5.0/1,M10.5.0"; }),
      false},
     {"UtcTypesRuleWithoutOffset", Placed::kFile,
-     Utc([](ZoneFileSpec& s) { s.footer = "UTC"; }), false},
-    {"SecondTypeIndia", Placed::kFile, Utc([](ZoneFileSpec& s) {
+     Utc([](ZoneFileShape& s) { s.footer = "UTC"; }), false},
+    {"SecondTypeIndia", Placed::kFile, Utc([](ZoneFileShape& s) {
        s.types.push_back(ZoneType{19800, 0, 0});
        s.transitionTypes = {1};
      }),
      false},
     {"MoreStandardIndicatorsThanTypes", Placed::kFile,
-     Utc([](ZoneFileSpec& s) { s.standardIndicators = 2; }), false},
+     Utc([](ZoneFileShape& s) { s.standardIndicators = 2; }), false},
     {"MoreUtIndicatorsThanTypes", Placed::kFile,
-     Utc([](ZoneFileSpec& s) { s.utIndicators = 2; }), false},
-    {"TransitionToAMissingType", Placed::kFile, Utc([](ZoneFileSpec& s) {
+     Utc([](ZoneFileShape& s) { s.utIndicators = 2; }), false},
+    {"TransitionToAMissingType", Placed::kFile, Utc([](ZoneFileShape& s) {
        s.transitionTypes = {0, 1};
      }),
      false},
     {"DaylightFlagNeitherZeroNorOne", Placed::kFile,
-     Utc([](ZoneFileSpec& s) { s.types[0].isDst = 2; }), false},
+     Utc([](ZoneFileShape& s) { s.types[0].isDst = 2; }), false},
     {"AbbreviationPastTheNames", Placed::kFile,
-     Utc([](ZoneFileSpec& s) { s.types[0].nameIndex = 4; }), false},
+     Utc([](ZoneFileShape& s) { s.types[0].nameIndex = 4; }), false},
     {"MoreTypesThanAnIndexReaches", Placed::kFile,
-     Utc([](ZoneFileSpec& s) { s.types.assign(257, ZoneType{}); }), false},
-    {"LastSectionCutShort", Placed::kFile, Utc([](ZoneFileSpec& s) {
+     Utc([](ZoneFileShape& s) { s.types.assign(257, ZoneType{}); }), false},
+    {"LastSectionCutShort", Placed::kFile, Utc([](ZoneFileShape& s) {
        s.version = '\0';
        s.utIndicators = 1;
        s.cutShortBy = 1;
      }),
      false},
-    {"NoRule", Placed::kFile, Utc([](ZoneFileSpec& s) { s.footer.reset(); }),
+    {"NoRule", Placed::kFile, Utc([](ZoneFileShape& s) { s.footer.reset(); }),
      false},
     {"RuleNotEnded", Placed::kFile,
-     Utc([](ZoneFileSpec& s) { s.cutShortBy = 1; }), false},
+     Utc([](ZoneFileShape& s) { s.cutShortBy = 1; }), false},
     {"NotAZoneFile",
      Placed::kFile,
      {},
@@ -121,8 +122,8 @@ const ZoneCase kZoneCases[] = {
      true,
      "no zone file, just text\n"},
     {"Version2WithoutTypes", Placed::kFile,
-     Utc([](ZoneFileSpec& s) { s.types.clear(); }), false, true},
-    {"Version1WithoutTypes", Placed::kFile, Utc([](ZoneFileSpec& s) {
+     Utc([](ZoneFileShape& s) { s.types.clear(); }), false, true},
+    {"Version1WithoutTypes", Placed::kFile, Utc([](ZoneFileShape& s) {
        s.version = '\0';
        s.types.clear();
      }),
@@ -166,7 +167,7 @@ class ZoneFileTrustTest : public ZoneSettingTest,
     switch (c.placed) {
       case Placed::kFile:
         WriteBytes(kZoneName,
-                   c.rawBytes != nullptr ? c.rawBytes : ZoneFileBytes(c.spec));
+                   c.rawBytes != nullptr ? c.rawBytes : ZoneFileBytes(c.shape));
         return true;
       case Placed::kMissing:
         return true;

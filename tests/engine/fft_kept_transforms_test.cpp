@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/fft_spectrum_cache.h"
+#include "engine/fft_kept_transforms.h"
 #include "engine/fft_split_layout.h"
 
 namespace {
@@ -31,9 +31,9 @@ const FftKernels kSetTwo = {};
 constexpr FftKeptShelf kWhole = FftKeptShelf::kWhole;
 constexpr FftKeptShelf kTail = FftKeptShelf::kTail;
 
-class SpectrumCacheTest : public testing::Test {
+class KeptTransformsTest : public testing::Test {
  protected:
-  SpectrumCacheTest()
+  KeptTransformsTest()
       : spectrumA_(kFftMaxPoints),
         spectrumB_(kFftMaxPoints),
         work_(kFftMaxPoints) {
@@ -66,13 +66,13 @@ class SpectrumCacheTest : public testing::Test {
   }
 
   std::vector<FftComplex> spectrumA_, spectrumB_, work_;
-  FftSpectrumCache cache_;
+  FftKeptTransforms cache_;
 };
 
 // A hit for the same digits at the same size and set, in either operand
 // (the operands then come back traded); a miss for one digit off, one digit
 // shorter, another size, another kernel set or the other shelf.
-TEST_F(SpectrumCacheTest, FindsOnlyExactlyWhatWasKept) {
+TEST_F(KeptTransformsTest, FindsOnlyExactlyWhatWasKept) {
   std::mt19937 rng(5);
   const Digits d = RandomDigits(&rng, 3000), x = RandomDigits(&rng, 2997);
   double* kept = KeepAndFill(kWhole, d, 4096);
@@ -103,7 +103,7 @@ TEST_F(SpectrumCacheTest, FindsOnlyExactlyWhatWasKept) {
 // and a size only spectrumA's place holds goes there even when that one was
 // used last. A size no place holds changes nothing, forgetting one shelf
 // leaves the other, and nothing outlives a change of buffers.
-TEST_F(SpectrumCacheTest, ReplacesTheOneUsedLongerAgo) {
+TEST_F(KeptTransformsTest, ReplacesTheOneUsedLongerAgo) {
   std::mt19937 rng(6);
   const Digits d = RandomDigits(&rng, 3000), e = RandomDigits(&rng, 3000),
                f = RandomDigits(&rng, 3000), g = RandomDigits(&rng, 3000);
@@ -145,7 +145,7 @@ TEST_F(SpectrumCacheTest, ReplacesTheOneUsedLongerAgo) {
 
 // The last square is found for its digits, count and kernel set only, and
 // not while its result is being written.
-TEST_F(SpectrumCacheTest, FindsTheKeptSquareForTheSameSquareOnly) {
+TEST_F(KeptTransformsTest, FindsTheKeptSquareForTheSameSquareOnly) {
   std::mt19937 rng(7);
   const Digits s = RandomDigits(&rng, 3000), result = RandomDigits(&rng, 5999);
   cache_.KeepSquareOperand(s.data(), 3000);
@@ -169,7 +169,7 @@ TEST_F(SpectrumCacheTest, FindsTheKeptSquareForTheSameSquareOnly) {
 // result, every lower half written whole as the convolution's scratch: each
 // of them written in full leaves every other as it was, the digits each
 // spectrum was made from included.
-TEST_F(SpectrumCacheTest, PlacesLieApartAtTheirLargestSizes) {
+TEST_F(KeptTransformsTest, PlacesLieApartAtTheirLargestSizes) {
   std::mt19937 rng(8);
   const Digits s = RandomDigits(&rng, kFftMaxPoints / 2);
   const Digits result = RandomDigits(&rng, kFftMaxPoints - 1);

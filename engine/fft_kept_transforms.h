@@ -43,9 +43,9 @@ inline constexpr std::int32_t kFftKeptMaxLogPoints = kFftMaxLogPoints - 1;
 inline constexpr std::int64_t kFftKeptMaxPoints = std::int64_t{1}
                                                   << kFftKeptMaxLogPoints;
 
-class FftSpectrumCache {
+class FftKeptTransforms {
  public:
-  constexpr FftSpectrumCache() noexcept = default;
+  constexpr FftKeptTransforms() noexcept = default;
 
   // Keeps from now on in these buffers (each kFftMaxPoints values, aligned
   // to a cache line), with nothing kept yet.
@@ -130,7 +130,7 @@ class FftSpectrumCache {
   // lower halves are the convolution's scratch, and only the largest tail
   // product reaches past them: it takes all of work, the tail spectrum's
   // place included, and forgets that shelf first. Each place below ends
-  // within its buffer (asserted in fft_spectrum_cache.cpp).
+  // within its buffer (asserted in fft_kept_transforms.cpp).
   // - Whole spectra, for a divisor that its steps multiply again and again
   //   beside a square root's numerator that its divisions multiply once
   //   each: spectrumA's upper half up to 2^15 points, and spectrumB's

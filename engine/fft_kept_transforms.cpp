@@ -1,6 +1,6 @@
 // Finding, keeping and forgetting what the engine keeps between products;
 // the one place that decides which kept spectrum a new one replaces.
-#include "engine/fft_spectrum_cache.h"
+#include "engine/fft_kept_transforms.h"
 
 #include <algorithm>
 
@@ -32,10 +32,10 @@ constexpr std::int64_t kBufferDoubles = 2 * std::int64_t{kFftMaxPoints};
 // Each place ends within its buffer. (The kept square's, in bytes, holds an
 // operand of up to half the largest size's digits and a result of fewer
 // than all of them, and ends before the place beside it by its layout.)
-static_assert(PlaceEnd(FftSpectrumCache::kUpperHalfAt, kFftKeptMaxPoints) <=
+static_assert(PlaceEnd(FftKeptTransforms::kUpperHalfAt, kFftKeptMaxPoints) <=
                   kBufferDoubles,
               "a kept spectrum and its digits fit in the upper half");
-static_assert(PlaceEnd(FftSpectrumCache::kBesideSquareAt,
+static_assert(PlaceEnd(FftKeptTransforms::kBesideSquareAt,
                        kFftKeptMaxPoints / 2) <= kBufferDoubles,
               "a kept spectrum fits beside the kept square");
 // A smaller kept spectrum (one with the split's gap) ends before the kept
@@ -51,8 +51,8 @@ static_assert(FftSplitDoubles(std::int64_t{1} << kFftMaxLogPoints) <=
 static_assert(2 * FftSplitDoubles(kFftKeptMaxPoints) <= kFftMaxPoints,
               "a kept tail's two spectra fit in the lower half");
 
-void FftSpectrumCache::Attach(FftComplex* spectrumA, FftComplex* spectrumB,
-                              FftComplex* work) noexcept {
+void FftKeptTransforms::Attach(FftComplex* spectrumA, FftComplex* spectrumB,
+                               FftComplex* work) noexcept {
   Detach();
   whole_[0].buffer = spectrumA;
   whole_[1].buffer = spectrumB;
@@ -62,7 +62,7 @@ void FftSpectrumCache::Attach(FftComplex* spectrumA, FftComplex* spectrumB,
                                         kUpperHalfAt);
 }
 
-void FftSpectrumCache::Detach() noexcept {
+void FftKeptTransforms::Detach() noexcept {
   Forget(FftKeptShelf::kWhole);
   Forget(FftKeptShelf::kTail);
   squareLen_ = 0;
@@ -74,21 +74,22 @@ void FftSpectrumCache::Detach() noexcept {
   square_ = nullptr;
 }
 
-FftSpectrumCache::Shelf FftSpectrumCache::ShelfOf(FftKeptShelf shelf) noexcept {
+FftKeptTransforms::Shelf FftKeptTransforms::ShelfOf(
+    FftKeptShelf shelf) noexcept {
   if (shelf == FftKeptShelf::kWhole) return {whole_, &wholeNewest_};
   return {tail_, &tailNewest_};
 }
 
-bool FftSpectrumCache::Holds(const Region& region, const FftKernels* kernels,
-                             const FftDigit* digits, std::int32_t len,
-                             std::int64_t points) noexcept {
+bool FftKeptTransforms::Holds(const Region& region, const FftKernels* kernels,
+                              const FftDigit* digits, std::int32_t len,
+                              std::int64_t points) noexcept {
   return region.points == points && region.len == len &&
          region.kernels == kernels &&
          std::equal(digits, digits + len,
                     DigitsOf(region.buffer, region.at, region.maxPoints));
 }
 
-std::optional<FftKeptSpectrumHit> FftSpectrumCache::Find(
+std::optional<FftKeptSpectrumHit> FftKeptTransforms::Find(
     FftKeptShelf which, const FftKernels* kernels, FftOperands operands,
     std::int64_t points) noexcept {
   const Shelf shelf = ShelfOf(which);
@@ -109,11 +110,11 @@ std::optional<FftKeptSpectrumHit> FftSpectrumCache::Find(
   return std::nullopt;
 }
 
-std::optional<FftSplit> FftSpectrumCache::Keep(FftKeptShelf which,
-                                               const FftKernels* kernels,
-                                               const FftDigit* digits,
-                                               std::int32_t len,
-                                               std::int64_t points) noexcept {
+std::optional<FftSplit> FftKeptTransforms::Keep(FftKeptShelf which,
+                                                const FftKernels* kernels,
+                                                const FftDigit* digits,
+                                                std::int32_t len,
+                                                std::int64_t points) noexcept {
   const Shelf shelf = ShelfOf(which);
   // The first place that holds it other than the one used last, else that
   // one: with two places, the one used longer ago.
@@ -134,7 +135,7 @@ std::optional<FftSplit> FftSpectrumCache::Keep(FftKeptShelf which,
   return FftSplitAt(region.buffer, region.at, points);
 }
 
-void FftSpectrumCache::Forget(FftKeptShelf which) noexcept {
+void FftKeptTransforms::Forget(FftKeptShelf which) noexcept {
   const Shelf shelf = ShelfOf(which);
   for (Region& region : shelf.regions) {
     region.points = 0;
@@ -144,7 +145,7 @@ void FftSpectrumCache::Forget(FftKeptShelf which) noexcept {
   *shelf.newest = 0;
 }
 
-std::optional<FftKeptSquareHit> FftSpectrumCache::FindSquare(
+std::optional<FftKeptSquareHit> FftKeptTransforms::FindSquare(
     const FftKernels* kernels, const FftDigit* digits, std::int32_t len,
     std::int32_t count) const noexcept {
   if (squareLen_ != len || squareCount_ != count || squareKernels_ != kernels ||
@@ -154,16 +155,16 @@ std::optional<FftKeptSquareHit> FftSpectrumCache::FindSquare(
   return FftKeptSquareHit{square_ + kSquareResultAt, squareMargin_};
 }
 
-void FftSpectrumCache::KeepSquareOperand(const FftDigit* digits,
-                                         std::int32_t len) noexcept {
+void FftKeptTransforms::KeepSquareOperand(const FftDigit* digits,
+                                          std::int32_t len) noexcept {
   squareLen_ = 0;
   std::copy(digits, digits + len, square_);
 }
 
-void FftSpectrumCache::KeepSquareResult(const FftKernels* kernels,
-                                        std::int32_t len, std::int32_t count,
-                                        const FftDigit* result,
-                                        double margin) noexcept {
+void FftKeptTransforms::KeepSquareResult(const FftKernels* kernels,
+                                         std::int32_t len, std::int32_t count,
+                                         const FftDigit* result,
+                                         double margin) noexcept {
   std::copy(result, result + count, square_ + kSquareResultAt);
   squareLen_ = len;
   squareCount_ = count;
