@@ -28,9 +28,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,6 +37,7 @@
 
 #include "engine/fft_engine.h"
 #include "engine/fft_engine_internal.h"
+#include "engine_calls.h"
 #include "sample_digits.h"
 
 #if DF_BENCH_FFTW
@@ -47,33 +46,10 @@
 
 namespace {
 
-// One engine call of a run; operand numbers the first operand's digits.
-struct EngineCall {
-  std::int32_t lenA, lenB, maxOut;
-  bool square;
-  std::int32_t operand;
-};
-
-// The calls of one run, recorded in engine_calls.txt (lenA lenB maxOut
-// square operand per line, '#' lines are comments).
+// The calls of one run, recorded in engine_calls.txt.
 const std::vector<EngineCall>& RecordedCalls() {
-  static const std::vector<EngineCall> calls = [] {
-    std::vector<EngineCall> list;
-    std::ifstream file(DF_BENCH_CALLS_FILE);
-    std::string line;
-    while (std::getline(file, line)) {
-      if (line.empty() || line[0] == '#') continue;
-      std::istringstream fields(line);
-      EngineCall call{};
-      int square = 0;
-      if (fields >> call.lenA >> call.lenB >> call.maxOut >> square >>
-          call.operand) {
-        call.square = square != 0;
-        list.push_back(call);
-      }
-    }
-    return list;
-  }();
+  static const std::vector<EngineCall> calls =
+      ReadEngineCalls(DF_BENCH_CALLS_FILE);
   return calls;
 }
 

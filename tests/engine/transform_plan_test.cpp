@@ -5,16 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/engine_calls.h"
 #include "engine/fft_engine.h"
 #include "engine/fft_engine_internal.h"
 #include "engine/fft_transform_plan.h"
-#include "tests/support/test_env.h"
+#include "tests/support/engine_frame_test.h"
 
 namespace {
 
@@ -71,38 +70,16 @@ std::vector<FftSize> EverySize() {
   return sizes;
 }
 
-// The calls of one run (lenA lenB maxOut square operand per line).
-struct Call {
-  std::int32_t lenA, lenB, maxOut;
-  bool square;
-};
-std::vector<Call> RunCalls() {
-  std::vector<Call> calls;
-  std::ifstream file(DF_ENGINE_CALLS_FILE);
-  std::string line;
-  while (std::getline(file, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    Call call{};
-    int square = 0, operand = 0;
-    if (fields >> call.lenA >> call.lenB >> call.maxOut >> square >> operand) {
-      call.square = square != 0;
-      calls.push_back(call);
-    }
-  }
-  return calls;
-}
-
 // The sizes whose plans the run's calls prepare, on the set in use.
 std::set<std::pair<std::int32_t, std::int32_t>> SizesARunPrepares() {
-  const std::vector<Call> calls = RunCalls();
+  const std::vector<EngineCall> calls = ReadEngineCalls(DF_ENGINE_CALLS_FILE);
   EXPECT_EQ(calls.size(), 7049u);
   std::vector<FftDigit> a(10000), b(10000), out(20000);
   for (std::size_t i = 0; i < a.size(); ++i) {
     a[i] = static_cast<FftDigit>(i * 7 % 19 - 9);
     b[i] = static_cast<FftDigit>(i * 11 % 19 - 9);
   }
-  for (const Call& call : calls) {
+  for (const EngineCall& call : calls) {
     const bool done =
         call.square ? SquareUseFFT(a.data(), call.lenA, out.data(), call.maxOut)
                     : MulUseFFT(a.data(), call.lenA, b.data(), call.lenB,
@@ -118,17 +95,7 @@ std::set<std::pair<std::int32_t, std::int32_t>> SizesARunPrepares() {
   return sizes;
 }
 
-class TransformPlanTest : public FrameTest {
- protected:
-  void SetUp() override {
-    FrameTest::SetUp();
-    ASSERT_TRUE(InitFftTables());
-  }
-  void TearDown() override {
-    ReleaseFftTables();
-    FrameTest::TearDown();
-  }
-};
+using TransformPlanTest = EngineFrameTest;
 
 // The table holds exactly the sizes a run transforms at, and each row the
 // schedule its set's shape gives that size. On a mismatch the whole table

@@ -1,4 +1,4 @@
-// The fixture of the tests that multiply or divide: the test frame with the
+// The fixture of the tests that use the engine: the test frame with the
 // engine's tables made for each test and given back after it.
 #pragma once
 
