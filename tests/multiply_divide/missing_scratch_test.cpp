@@ -15,8 +15,8 @@
 #include "arith/sign_probes.h"
 #include "engine/fft_engine.h"
 #include "multiply_divide/divide_numbers.h"
-#include "tests/support/engine_frame_test.h"
 #include "tests/support/digit_numbers.h"
+#include "tests/support/engine_frame_test.h"
 #include "tests/support/test_env.h"
 
 namespace {

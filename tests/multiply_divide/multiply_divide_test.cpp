@@ -12,8 +12,8 @@
 #include "multiply_divide/multiply_numbers.h"
 #include "storage/digit_reversal.h"
 #include "storage/digit_transfer.h"
-#include "tests/support/engine_frame_test.h"
 #include "tests/support/digit_numbers.h"
+#include "tests/support/engine_frame_test.h"
 #include "tests/support/test_env.h"
 
 namespace {
